@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what building, testing and running the tool needs on Debian 12.
+# Only missing packages are installed; a machine that has them all is left alone.
+set -eu
+
+PACKAGES="cmake g++ make pkg-config ccache
+qt6-base-dev qt6-serialport-dev libgl-dev
+xvfb xauth fonts-dejavu-core"
+
+missing=""
+for pkg in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing="$missing $pkg"
+done
+[ -z "$missing" ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+echo "Installing:$missing"
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# shellcheck disable=SC2086
+$SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing

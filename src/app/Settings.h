@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Link settings of the main controller. Field widths follow the settings
+// file: a value too large for its field keeps only its low bits.
+struct TCommSetup {
+    bool LinkOpen = false;
+    uint8_t Type = 0;                  // 0 serial port, anything else comm server
+    QString COMPort = QStringLiteral("COM1");
+    QString TCPHost = QStringLiteral("localhost");
+    QString TCPPort = QStringLiteral("9099");
+    uint8_t Address = 1;
+    QString Baud = QStringLiteral("57600");
+    int32_t CustomBaud = 57600;
+    uint16_t TimeOut = 100;            // ms
+    uint8_t Retrying = 1;              // attempts per exchange on a serial link
+    uint8_t AttemptBudget = 0;         // copy of Retrying made when a serial link opens
+    uint8_t MaskZuduredAddress = 0xE0;
+    uint8_t ComParam = 0;
+    uint8_t ComMeasure = 48;
+    uint8_t ComTimePC = 80;
+    uint8_t ComGetFlash = 241;
+    uint8_t ComPutFlash = 242;
+    int32_t LenByteGet = 522;
+    int32_t LenBytePut = 14;
+    uint16_t FrameLen = 0;
+
+    uint8_t addressByte() const { return uint8_t(Address | MaskZuduredAddress); }
+    bool isCommServer() const { return Type != 0; }
+};
+
+// Configuration record of the main controller.
+struct TConfig {
+    uint16_t ConfigNumber = 0;         // shown in the About box; nothing changes it
+    QString Caption = QStringLiteral("Zudured");
+    QString LogFile = QStringLiteral("RurarAde.log");
+    bool EnableLog = false;
+    int32_t PeriodLog = 10;            // minutes
+    bool HiddenToTray = false;         // stored as "Connected"
+};

@@ -1,0 +1,5 @@
+#include "ui/FormConfigZudured.h"
+
+void TFormConfigZudured::connectEditors()
+{
+}

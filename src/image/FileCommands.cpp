@@ -1,0 +1,9 @@
+#include "ui/FormConfigZudured.h"
+
+void TFormConfigZudured::connectFileCommands()
+{
+}
+
+void TFormConfigZudured::MSaveBINAllClick()
+{
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "image/ConfigImage.h"
+#include "link/LinkHost.h"
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include <functional>
+
+class QAction;
+class QActionGroup;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class TIniFile;
+class UiServices;
+
+// On-screen display settings as the settings file holds them.
+struct OsdSettings {
+    QString FontName = QStringLiteral("Times New Roman");
+    int Size = 12;
+    QString Style;              // "Bold|Italic|Underline|StrikeOut" form
+    int Color = 32768;          // blue * 65536 + green * 256 + red
+    int Position = 1;
+    int Top = 100;
+    int Left = 100;
+};
+
+// The main window and main controller: owns all state of the tool for the
+// whole run. Its handlers are spread over the source folders by subject
+// (start-up in app/, device operations in device/, files in image/, ...).
+class TFormConfigZudured : public QMainWindow, public LinkHost {
+    Q_OBJECT
+
+public:
+
+    // arguments: the full command line, program path first.
+    TFormConfigZudured(UiServices &ui, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TFormConfigZudured() override;
+
+    // ---- start-up and shutdown --------------------------------------------
+    void FormCreate();            // throws ZavError on a start-up error
+    void FormClose();
+    void MExitClick();
+
+    // ---- tray mode ---------------------------------------------------------
+    void EnterTrayMode();
+
+    // ---- BIN files ---------------------------------------------------------
+    void MSaveBINAllClick();
+
+    // ---- views and status memo --------------------------------------------
+    void MSettingClick();
+    void MStatusClick();
+    void FormMouseDown();
+    void AddStatusLine(const QString &line);
+    QString windowCaptionBase() const;     // Caption + " " + Address
+
+    // LinkHost
+    void appendStatus(const QString &line) override { AddStatusLine(line); }
+    void showConnectError(const QString &text) override;
+    void setBusyCursor(bool busy) override;
+
+    // Runs a menu command or timer handler: an error raised inside ends it
+    // and is shown in the standard error box.
+    void runGuarded(const std::function<void()> &handler);
+    // Connects an action to a handler run through runGuarded.
+    void onTriggered(QAction *action, void (TFormConfigZudured::*handler)());
+
+    UiServices &ui() { return m_ui; }
+    QPoint boxPosition() const;            // main window left + 20, top + 20
+
+    // ---- state owned by the main controller --------------------------------
+    TCommSetup CommSetup;
+    TConfig Config;
+    OsdSettings Osd;
+    ConfigImage Image;
+    QString WorkingDir;
+    QString ConfigFile;
+    uint16_t BlockStart = 28;
+    uint16_t BlockCount = 2;
+    uint8_t AsciiTabPage = 28;
+    uint8_t ProgramPage = 29;
+    bool EnableBlock = false;
+    bool BufferChanged = false;
+    bool TransferError = false;
+    QString LastOpenFolder;
+    QString LastSaveFolder;
+
+    // ---- controls ----------------------------------------------------------
+    QWidget *PanelSondaTemp = nullptr;
+    QWidget *PanelSondaRH = nullptr;
+    QWidget *PanelSondaEMC = nullptr;
+    QLineEdit *EditTime = nullptr;
+    QGroupBox *GroupBoxPeriod = nullptr;
+    QGroupBox *GroupBoxSetting = nullptr;
+    QPlainTextEdit *SMemo = nullptr;
+    QTimer *LogTimer = nullptr;
+    QTimer *TimerOSD = nullptr;
+
+    // ---- main menu ----------------------------------------------------------
+    QAction *MLoadParams = nullptr, *MSaveParams = nullptr;
+    QAction *MLoadBINAll = nullptr, *MAsciiLoad = nullptr, *MStringsLoad = nullptr;
+    QAction *MSaveBINAll = nullptr, *MAsciiSave = nullptr, *MStringsSave = nullptr;
+    QAction *MEnableLog = nullptr, *MFileLog = nullptr, *MPeriodLog = nullptr;
+    QAction *MExit = nullptr;
+    QAction *MReadAll = nullptr;
+    QAction *MClockRead = nullptr, *MClockWrite = nullptr;
+    QAction *MParamRead = nullptr, *MParamWrite = nullptr;
+    QAction *MAsciiRead = nullptr, *MStringsRead = nullptr;
+    QAction *MAsciiWrite = nullptr, *MStringsWrite = nullptr;
+    QAction *MMeasureAll = nullptr, *MTemp = nullptr, *MRH = nullptr, *MEMC = nullptr;
+    QAction *MClearBuffer = nullptr;
+    QAction *MSetting = nullptr, *MStatus = nullptr;
+    QAction *MChar = nullptr, *MStrings = nullptr;
+    QAction *MComm = nullptr, *MHide = nullptr;
+    QAction *MHelp1 = nullptr, *MAbout = nullptr;
+
+    // ---- context menus --------------------------------------------------------
+    QMenu *PopupMenuParam = nullptr;
+    QAction *PMRead = nullptr, *PMWrite = nullptr;
+    QMenu *PopupMenuSat = nullptr;
+    QAction *MReadClock = nullptr, *MWriteClock = nullptr;
+    QMenu *PopupMenuTry = nullptr;
+    QAction *MFont = nullptr;
+    QMenu *MPosition = nullptr;
+    QActionGroup *PositionGroup = nullptr;
+    QList<QAction *> PositionItems;        // tags 1..6 for placements 0..5
+    QMenu *MContent = nullptr;
+    QAction *MTime = nullptr, *MDate = nullptr, *MTemp1 = nullptr, *MRH1 = nullptr, *MEMC1 = nullptr;
+    QAction *MShow = nullptr, *MExit2 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMainMenu();
+    void buildContextMenus();
+    void placeStatusMemo();
+    void adjustToContent();
+
+    void readCommSection(TIniFile &ini);
+    void readBlockSection(TIniFile &ini);
+    void readConfigSection(TIniFile &ini);
+    void readOsdSection(TIniFile &ini);
+    void readContentSection(TIniFile &ini);
+    void writeSettingsAtClose();
+    QString findWorkingDir() const;
+    QString findConfigFile() const;
+
+    // Each subject connects its own menu entries and builds its own
+    // controls; called once from the constructor.
+    void connectDeviceOperations();
+    void connectFileCommands();
+    void connectEditors();
+    void connectMonitoring();
+    void connectShell();
+
+    // Start-up and shutdown steps that belong to other subjects.
+    void closeLinkAtShutdown();
+    void applyLogSettings();
+    void createOsd();
+    void applyOsdSettings();
+    void collectOsdSettings();
+    void releaseOsd();
+    void startHelp();
+    void stopHelp();
+
+    UiServices &m_ui;
+    QStringList m_arguments;
+    bool m_closing = false;
+};

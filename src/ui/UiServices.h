@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QWidget;
+
+// A file dialog request: what the command asks for, and the operator's answer.
+struct FileDialogRequest {
+    QString title;
+    QStringList filters;        // "Bin file (*.bin)", ...
+    int filterIndex = 0;        // selected filter, from 0
+    QString folder;             // initial folder
+    QString chosenPath;         // filled when the operator confirmed
+};
+
+// Everything the operator sees in a box or answers in a dialog goes through
+// this interface, so that the same handlers run in tests with answers given
+// by the test. WidgetUi is the real implementation.
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // The application's standard error box: the text, one OK button, the
+    // application title as the box's title.
+    virtual void showError(const QString &text) = 0;
+    // An information box with one OK button at a screen position.
+    virtual void showMessage(const QPoint &topLeft, const QString &title, const QString &text) = 0;
+    // A Yes/No question at a screen position; true for Yes.
+    virtual bool confirm(const QPoint &topLeft, const QString &title, const QString &text) = 0;
+    virtual bool openFile(FileDialogRequest &request) = 0;
+    virtual bool saveFile(FileDialogRequest &request) = 0;
+    // Font dialog preset with font and colour; true when confirmed.
+    virtual bool chooseFont(QFont &font, QColor &color) = 0;
+    // Runs a modal dialog or editor form and returns its result code.
+    virtual int execDialog(QDialog &dialog) = 0;
+    // Hands a file to the desktop's viewer.
+    virtual bool openDocument(const QString &path) = 0;
+};
+
+class WidgetUi : public UiServices {
+public:
+    void showError(const QString &text) override;
+    void showMessage(const QPoint &topLeft, const QString &title, const QString &text) override;
+    bool confirm(const QPoint &topLeft, const QString &title, const QString &text) override;
+    bool openFile(FileDialogRequest &request) override;
+    bool saveFile(FileDialogRequest &request) override;
+    bool chooseFont(QFont &font, QColor &color) override;
+    int execDialog(QDialog &dialog) override;
+    bool openDocument(const QString &path) override;
+};

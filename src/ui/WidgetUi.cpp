@@ -1,0 +1,87 @@
+#include "ui/UiServices.h"
+
+#include "app/AppInfo.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QColorDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+int runBoxAt(QMessageBox &box, const QPoint &topLeft)
+{
+    box.move(topLeft);
+    return box.exec();
+}
+
+bool runFileDialog(FileDialogRequest &request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(nullptr, request.title, request.folder);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                       : QFileDialog::AnyFile);
+    dialog.setNameFilters(request.filters);
+    if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
+        dialog.selectNameFilter(request.filters.at(request.filterIndex));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    request.chosenPath = dialog.selectedFiles().constFirst();
+    return true;
+}
+
+} // namespace
+
+void WidgetUi::showError(const QString &text)
+{
+    QMessageBox::critical(QApplication::activeWindow(), applicationTitle(), text);
+}
+
+void WidgetUi::showMessage(const QPoint &topLeft, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok);
+    runBoxAt(box, topLeft);
+}
+
+bool WidgetUi::confirm(const QPoint &topLeft, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    return runBoxAt(box, topLeft) == QMessageBox::Yes;
+}
+
+bool WidgetUi::openFile(FileDialogRequest &request)
+{
+    return runFileDialog(request, QFileDialog::AcceptOpen);
+}
+
+bool WidgetUi::saveFile(FileDialogRequest &request)
+{
+    return runFileDialog(request, QFileDialog::AcceptSave);
+}
+
+bool WidgetUi::chooseFont(QFont &font, QColor &color)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, nullptr, QStringLiteral("Font"));
+    if (!ok)
+        return false;
+    const QColor chosenColor = QColorDialog::getColor(color, nullptr, QStringLiteral("Color"));
+    font = chosen;
+    if (chosenColor.isValid())
+        color = chosenColor;
+    return true;
+}
+
+int WidgetUi::execDialog(QDialog &dialog)
+{
+    return dialog.exec();
+}
+
+bool WidgetUi::openDocument(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}

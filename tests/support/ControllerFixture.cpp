@@ -1,0 +1,58 @@
+#include "ControllerFixture.h"
+
+#include "app/ZavError.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+
+ControllerFixture::ControllerFixture(const QString &settingsText, const QStringList &extraArguments)
+    : m_oldHome(qgetenv("HOME"))
+{
+    qputenv("HOME", m_home.path().toUtf8());
+    if (!settingsText.isNull()) {
+        QFile file(settingsPath());
+        if (file.open(QIODevice::WriteOnly))
+            file.write(settingsText.toUtf8());
+    }
+    QStringList arguments{QStringLiteral("/usr/bin/zudured")};
+    arguments << (extraArguments.isEmpty() ? QStringList{QStringLiteral("-c") + settingsPath()} : extraArguments);
+    form = std::make_unique<TFormConfigZudured>(ui, arguments);
+}
+
+ControllerFixture::~ControllerFixture()
+{
+    form.reset();
+    qputenv("HOME", m_oldHome);
+}
+
+bool ControllerFixture::start()
+{
+    try {
+        form->FormCreate();
+        return true;
+    } catch (const ZavError &error) {
+        startError = error.text();
+        return false;
+    }
+}
+
+void ControllerFixture::close()
+{
+    form->close();
+}
+
+QString ControllerFixture::readSettings() const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString ControllerFixture::memoText() const
+{
+    return form->SMemo->toPlainText();
+}
+
+QStringList ControllerFixture::memoLines() const
+{
+    return memoText().split(QLatin1Char('\n'));
+}
