@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "link/FrameTypes.h"
+
+#include <QByteArray>
+#include <memory>
+
+class LinkHost;
+class Transport;
+
+// The one link to the device: the frame buffers, the open transport
+// (serial port or comm server, chosen by TCommSetup::Type at each open),
+// the short command exchange with its retries, the presence check and the
+// bracket around every device operation. Errors raised by a transport
+// inside an operation are thrown as ZavError.
+class DeviceLink {
+public:
+    static constexpr uint16_t DeviceSignature = 33;
+
+    DeviceLink(TCommSetup &setup, LinkHost &host);
+    ~DeviceLink();
+
+    FrameBuffer FrameBuf{};
+    BlockBuffer BlockBuf{};
+
+    // Transports
+    bool OpenLink();
+    bool CloseLink();
+    void SendFrame();                          // the FrameLen bytes of FrameBuf
+    void SendFrame(const QByteArray &line);    // comm server: a given line
+    int ReceiveFrame(int expectedCount, QByteArray *line = nullptr);
+
+    // Command exchange, presence and bracket
+    bool ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, uint8_t expectedLength,
+                       uint16_t expectedEcho, bool write);
+    bool IsDevicePresent();
+    bool WaitForDevice();
+    bool BeginDeviceOperation();
+    void EndDeviceOperation();
+    bool LinkBusy() const { return m_busy; }
+    bool LinkOpen() const { return m_setup.LinkOpen; }
+
+    TCommSetup &setup() { return m_setup; }
+
+private:
+    TCommSetup &m_setup;
+    LinkHost &m_host;
+    std::unique_ptr<Transport> m_transport;
+    bool m_busy = false;
+};
