@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTimer;
+class TPanelSonda;
 class TIniFile;
 class UiServices;
 
@@ -92,9 +93,9 @@ public:
     QString LastSaveFolder;
 
     // ---- controls ----------------------------------------------------------
-    QWidget *PanelSondaTemp = nullptr;
-    QWidget *PanelSondaRH = nullptr;
-    QWidget *PanelSondaEMC = nullptr;
+    TPanelSonda *PanelSondaTemp = nullptr;
+    TPanelSonda *PanelSondaRH = nullptr;
+    TPanelSonda *PanelSondaEMC = nullptr;
     QLineEdit *EditTime = nullptr;
     QGroupBox *GroupBoxPeriod = nullptr;
     QGroupBox *GroupBoxSetting = nullptr;
