@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -16,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTimer;
+class TFBlock;
 class TIniFile;
 class UiServices;
 
@@ -50,8 +52,26 @@ public:
     // ---- tray mode ---------------------------------------------------------
     void EnterTrayMode();
 
-    // ---- BIN files ---------------------------------------------------------
+    // ---- BIN files, block dialog, Clear Buffer, parameter files -------------
+    void MLoadBinClick();
+    void MAsciiLoadClick();
+    void MStringsLoadClick();
     void MSaveBINAllClick();
+    void MAsciiSaveClick();
+    void MStringsSaveClick();
+    void MClearBufferClick();
+    void MLoadParamsClick();
+    void MSaveParamsClick();
+    // Bytes read into (written from) the image; 0 when the dialog was cancelled.
+    int LoadImageFile(int start, int count);
+    int SaveImageFile(int start, int count);
+    TFBlock *FBlock = nullptr;
+    QString OpenFileName;       // the file dialogs' last chosen files
+    QString SaveFileName;
+
+    // ---- parameters --------------------------------------------------------
+    std::array<uint8_t, 9> ParamTable{};   // the tool's copy of the device parameters
+    void ShowParam(uint8_t index);         // brings one parameter's control in line
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
@@ -171,6 +191,11 @@ private:
     void releaseOsd();
     void startHelp();
     void stopHelp();
+
+    // BIN files: block selection and the load and save commands.
+    bool selectBlock(int firstPage, int pageCount);
+    void loadBinCommand(int firstPage, int pageCount, bool refreshChars, bool refreshProgram);
+    void saveBinCommand(int firstPage, int pageCount);
 
     UiServices &m_ui;
     QStringList m_arguments;
