@@ -19,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class TFBlock;
+class TPanelSonda;
 class TIniFile;
 class UiServices;
 
@@ -116,9 +117,9 @@ public:
     DeviceLink Link{CommSetup, *this};
 
     // ---- controls ----------------------------------------------------------
-    QWidget *PanelSondaTemp = nullptr;
-    QWidget *PanelSondaRH = nullptr;
-    QWidget *PanelSondaEMC = nullptr;
+    TPanelSonda *PanelSondaTemp = nullptr;
+    TPanelSonda *PanelSondaRH = nullptr;
+    TPanelSonda *PanelSondaEMC = nullptr;
     QLineEdit *EditTime = nullptr;
     QGroupBox *GroupBoxPeriod = nullptr;
     QGroupBox *GroupBoxSetting = nullptr;
