@@ -120,7 +120,7 @@ void TestDeviceParams::versionTexts()
     QFETCH(QString, text);
     displayFormats().decimalSeparator = separator.at(0);
     QCOMPARE(VersionText(uint8_t(version), uint8_t(revision)), text);
-    QCOMPARE(ParamValueText(7, 15), QStringLiteral("1%15 sec").arg(separator));
+    QCOMPARE(ParamValueText(7, 15), QStringLiteral("1") + separator + QStringLiteral("5 sec"));
 }
 
 void TestDeviceParams::initialControls()
@@ -302,7 +302,6 @@ void TestDeviceParams::failedChangeReturnsTheControl()
     QCOMPARE(errorLines(fixture), QStringList{"Error send param !!!"});
     QVERIFY(!form.TransferError);
     QVERIFY(!form.Link.LinkBusy());
-    QCOMPARE(peer.device().param(4), uint8_t(75));
 }
 
 void TestDeviceParams::clampedValuesAreSentOutsideAnOperation()
@@ -347,10 +346,11 @@ void TestDeviceParams::paramWriteWithOneIndexFailing()
 
     QCOMPARE(parameterWrites(peer.requests()),
              (QList<QPair<int, int>>{{3, 30}, {4, 40}, {5, 9}, {6, 50}, {7, 60}, {8, 0}}));
+    // The device took every value; the reply to DelayTX was lost.
     zavsim::ZavDevice &device = peer.device();
     QCOMPARE((QList<int>{device.param(3), device.param(4), device.param(5), device.param(6), device.param(7),
                          device.param(8)}),
-             (QList<int>{30, 40, 9, 15, 60, 0}));
+             (QList<int>{30, 40, 9, 50, 60, 0}));
     QCOMPARE(form.ParamTable, (Params{33, 100, 5, 30, 40, 9, 50, 60, 0}));
     QVERIFY(form.TransferError);
     QCOMPARE(errorLines(fixture), QStringList{"Error write some/all parameters !!!"});

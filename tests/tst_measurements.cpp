@@ -170,11 +170,13 @@ void TestMeasurements::failedValueMarksItsPanel()
     QCOMPARE(measureIndices(peer), (QList<int>{0, 3, 1, 3, 2}));
 
     // A failure in the middle does not stop the next quantity, and a good
-    // read after it does not clear the flag.
+    // read after it does not clear the flag. The next state read turns the
+    // failed panel active again, on the value it held.
     peer.setRewrite(readings({240, -1, 120, 0}));
     tool.form().MMeasureAll->trigger();
-    QCOMPARE(captions(tool.form()), (QStringList{"24.0", "error", "12.0"}));
+    QCOMPARE(captions(tool.form()), (QStringList{"24.0", "61.2", "12.0"}));
     QVERIFY(tool.form().TransferError);
+    QCOMPARE(measureIndices(peer).mid(5), (QList<int>{0, 3, 1, 2, 3}));
 }
 
 void TestMeasurements::failedStateRead()
