@@ -16,6 +16,8 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTimer;
+class TFormChars;
+class TFormStrings;
 class TIniFile;
 class UiServices;
 
@@ -52,6 +54,12 @@ public:
 
     // ---- BIN files ---------------------------------------------------------
     void MSaveBINAllClick();
+
+    // ---- editors -------------------------------------------------------------
+    void MCharClick();
+    void MStringsClick();
+    TFormChars *FormChars = nullptr;        // created once, shown modally
+    TFormStrings *FormStrings = nullptr;
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
