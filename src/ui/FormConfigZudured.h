@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -75,6 +76,10 @@ public:
     void MStringsClick();
     TFormChars *FormChars = nullptr;        // created once, shown modally
     TFormStrings *FormStrings = nullptr;
+
+    // ---- parameters --------------------------------------------------------
+    std::array<uint8_t, 9> ParamTable{};   // the tool's copy of the device parameters
+    void ShowParam(uint8_t index);         // brings one parameter's control in line
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
