@@ -20,6 +20,7 @@ class QTimer;
 class TFBlock;
 class TFormChars;
 class TFormStrings;
+class TPanelSonda;
 class TIniFile;
 class UiServices;
 
@@ -120,9 +121,9 @@ public:
     QString LastSaveFolder;
 
     // ---- controls ----------------------------------------------------------
-    QWidget *PanelSondaTemp = nullptr;
-    QWidget *PanelSondaRH = nullptr;
-    QWidget *PanelSondaEMC = nullptr;
+    TPanelSonda *PanelSondaTemp = nullptr;
+    TPanelSonda *PanelSondaRH = nullptr;
+    TPanelSonda *PanelSondaEMC = nullptr;
     QLineEdit *EditTime = nullptr;
     QGroupBox *GroupBoxPeriod = nullptr;
     QGroupBox *GroupBoxSetting = nullptr;
