@@ -2,7 +2,7 @@
 #include "TestUi.h"
 #include "editors/FormStrings.h"
 #include "editors/Latin1Validator.h"
-#include "editors/UpDown.h"
+#include "editors/LinkedUpDown.h"
 
 #include <QAction>
 #include <QCheckBox>

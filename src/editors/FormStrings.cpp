@@ -1,7 +1,7 @@
 #include "editors/FormStrings.h"
 
 #include "editors/Latin1Validator.h"
-#include "editors/UpDown.h"
+#include "editors/LinkedUpDown.h"
 #include "ui/UiServices.h"
 
 #include <QCheckBox>
@@ -111,7 +111,7 @@ void TFormStrings::buildProgramRow()
         control->setGeometry(x, controlTop, width, kBoxHeight);
         x += width + 8;
     };
-    const auto withUpDown = [&](QLineEdit *edit, TUpDown *upDown, int width, const QString &caption,
+    const auto withUpDown = [&](QLineEdit *edit, TLinkedUpDown *upDown, int width, const QString &caption,
                                 const QString &labelName) {
         place(edit, width, caption, labelName);
         upDown->setGeometry(x - 8, controlTop, 16, kBoxHeight);
@@ -123,7 +123,7 @@ void TFormStrings::buildProgramRow()
     LEditSelectProgram->setObjectName(QStringLiteral("LEditSelectProgram"));
     LEditSelectProgram->setReadOnly(true);
     LEditSelectProgram->setMaxLength(2);
-    UDSelectProgram = new TUpDown(box);
+    UDSelectProgram = new TLinkedUpDown(box);
     UDSelectProgram->setObjectName(QStringLiteral("UDSelectProgram"));
     UDSelectProgram->setRange(1, kProgramCount);
     UDSelectProgram->setPosition(1);
@@ -147,7 +147,7 @@ void TFormStrings::buildProgramRow()
     LEditTrajanje->setObjectName(QStringLiteral("LEditTrajanje"));
     LEditTrajanje->setMaxLength(3);
     LEditTrajanje->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), LEditTrajanje));
-    UDTrajanje = new TUpDown(box);
+    UDTrajanje = new TLinkedUpDown(box);
     UDTrajanje->setObjectName(QStringLiteral("UDTrajanje"));
     UDTrajanje->setRange(0, 255);
     withUpDown(LEditTrajanje, UDTrajanje, 36, QStringLiteral("Duration"), QStringLiteral("LabelTrajanje"));

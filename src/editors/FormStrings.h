@@ -12,7 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class TUpDown;
+class TLinkedUpDown;
 class UiServices;
 
 // The display program editor: the fourteen texts of the display program
@@ -52,13 +52,13 @@ public:
     std::array<QLineEdit *, programpage::kTextCount> TextBoxes{};
     QGroupBox *GroupBoxProgram = nullptr;
     QLineEdit *LEditSelectProgram = nullptr;
-    TUpDown *UDSelectProgram = nullptr;
+    TLinkedUpDown *UDSelectProgram = nullptr;
     QCheckBox *CheckBoxEnable = nullptr;
     QComboBox *SelectProgram = nullptr;
     QComboBox *ComboBoxIn = nullptr;
     QComboBox *ComboBoxOut = nullptr;
     QLineEdit *LEditTrajanje = nullptr;
-    TUpDown *UDTrajanje = nullptr;
+    TLinkedUpDown *UDTrajanje = nullptr;
     QComboBox *ComboBoxUslov = nullptr;
     std::array<QLineEdit *, programpage::kValueCount> LEditC{};     // LEditC1 .. LEditC4
     QPushButton *ButtonClose = nullptr;

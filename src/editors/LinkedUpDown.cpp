@@ -1,4 +1,4 @@
-#include "editors/UpDown.h"
+#include "editors/LinkedUpDown.h"
 
 #include "app/IniFile.h"
 
@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-TUpDown::TUpDown(QWidget *parent)
+TLinkedUpDown::TLinkedUpDown(QWidget *parent)
     : QWidget(parent)
     , m_up(new QToolButton(this))
     , m_down(new QToolButton(this))
@@ -25,20 +25,20 @@ TUpDown::TUpDown(QWidget *parent)
     connect(m_down, &QToolButton::clicked, this, [this] { step(-1); });
 }
 
-void TUpDown::setRange(int minimum, int maximum)
+void TLinkedUpDown::setRange(int minimum, int maximum)
 {
     m_minimum = minimum;
     m_maximum = maximum;
     setPosition(m_position);
 }
 
-void TUpDown::setPosition(int position)
+void TLinkedUpDown::setPosition(int position)
 {
     m_position = std::clamp(position, m_minimum, m_maximum);
     showPosition();
 }
 
-void TUpDown::setAssociate(QLineEdit *edit)
+void TLinkedUpDown::setAssociate(QLineEdit *edit)
 {
     m_associate = edit;
     edit->installEventFilter(this);
@@ -47,11 +47,11 @@ void TUpDown::setAssociate(QLineEdit *edit)
         if (TIniFile::parseInteger(text, value))
             m_position = std::clamp(value, m_minimum, m_maximum);
     });
-    connect(edit, &QLineEdit::editingFinished, this, &TUpDown::showPosition);
+    connect(edit, &QLineEdit::editingFinished, this, &TLinkedUpDown::showPosition);
     showPosition();
 }
 
-void TUpDown::step(int delta)
+void TLinkedUpDown::step(int delta)
 {
     const int next = m_position + delta;
     if (onChangingEx && !onChangingEx(next))
@@ -59,13 +59,13 @@ void TUpDown::step(int delta)
     setPosition(next);
 }
 
-void TUpDown::showPosition()
+void TLinkedUpDown::showPosition()
 {
     if (m_associate)
         m_associate->setText(QString::number(m_position));
 }
 
-bool TUpDown::eventFilter(QObject *watched, QEvent *event)
+bool TLinkedUpDown::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_associate && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -77,7 +77,7 @@ bool TUpDown::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TUpDown::resizeEvent(QResizeEvent *)
+void TLinkedUpDown::resizeEvent(QResizeEvent *)
 {
     const int half = height() / 2;
     m_up->setGeometry(0, 0, width(), half);

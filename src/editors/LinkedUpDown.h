@@ -11,11 +11,11 @@ class QToolButton;
 // associated edit. Before each step the owner is asked with the number the
 // position is about to take, also past either end; it may refuse the step.
 // The position itself never leaves the range.
-class TUpDown : public QWidget {
+class TLinkedUpDown : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TUpDown(QWidget *parent = nullptr);
+    explicit TLinkedUpDown(QWidget *parent = nullptr);
 
     void setRange(int minimum, int maximum);
     int minimum() const { return m_minimum; }
