@@ -2,7 +2,12 @@
 
 #include "CommServerProcess.h"
 #include "LineClient.h"
+#include "RecordingLinkHost.h"
 #include "SimProcess.h"
+#include "ZavDevice.h"
+
+#include "link/DeviceLink.h"
+#include "link/FrameCodec.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -120,6 +125,66 @@ private Q_SLOTS:
         QVERIFY(client.sendRaw(request(kSpeedBright) + "\r\n" + request(kPresence) + "\r\n"));
         QCOMPARE(client.readLine(), answer(kSpeedBright, kSpeedBrightReply));
         QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+    }
+
+    // The tool's own link (comm server type) through the server to the simulator.
+    void toolLinkThroughTheChain()
+    {
+        QVERIFY(startChain());
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+
+        QVERIFY(link.BeginDeviceOperation());
+        QVERIFY(link.WaitForDevice());
+        uint16_t value = 0;
+        QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
+        QCOMPARE(value, uint16_t(75));  // SpeedScroll as the display leaves the factory
+        QVERIFY(link.ExchangeShort(setup.ComParam, 5, value = 7, link.ShortReplyLength(), 7, true));
+        QCOMPARE(value, uint16_t(7));
+
+        // Page 28, the character set, as two blocks.
+        QByteArray page;
+        for (uint8_t block : {uint8_t(56), uint8_t(57)}) {
+            setup.FrameLen = uint16_t(BuildBlockRequest(link.FrameBuf, link.BlockBuf, block, setup.addressByte(),
+                                                        setup.ComGetFlash, false));
+            link.SendFrame();
+            QCOMPARE(link.ReceiveFrame(setup.LenByteGet), 522);
+            uint8_t pageNumber = 0;
+            QCOMPARE(ParseBlockReply(link.FrameBuf, link.BlockBuf, pageNumber, setup.addressByte(), setup.ComGetFlash,
+                                     true),
+                     0);
+            QCOMPARE(pageNumber, uint8_t(28));
+            page.append(reinterpret_cast<const char *>(link.BlockBuf.data()), kBlockSize);
+        }
+        QCOMPARE(page, zavsim::ZavDevice::defaultFlash().mid(28 * 512, 512));
+        link.EndDeviceOperation();
+        QVERIFY(!link.LinkOpen());
+        QVERIFY(host.connectErrors.isEmpty());
+        QVERIFY(host.status.isEmpty());
+    }
+
+    void toolLinkToASilentDevice()
+    {
+        QVERIFY(startChain({QStringLiteral("--silent"), QStringLiteral("--verbose")}));
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        setup.TimeOut = 30;
+        setup.Retrying = 2;
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+        QVERIFY(link.BeginDeviceOperation());
+        uint16_t value = 0;
+        // One request from the tool; the server makes the two attempts.
+        QVERIFY(!link.ExchangeShort(setup.ComParam, 0, value, link.ShortReplyLength(), 0, false));
+        QTRY_COMPARE(m_sim->standardError().count("zav-sim: <-"), 2);
+        link.EndDeviceOperation();
+        QVERIFY(!link.LinkBusy());
     }
 
     void silentDeviceTimesOutAfterEveryAttempt()

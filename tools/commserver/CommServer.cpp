@@ -212,8 +212,9 @@ bool CommServer::ensureLine()
             log(QStringLiteral("serial line %1: cannot set %2 baud: %3").arg(m_line.path()).arg(m_login.line.baud).arg(error));
             return false;
         }
-        if (!warning.isEmpty())
+        if (!warning.isEmpty() && warning != m_lineWarning)
             log(QStringLiteral("serial line %1: %2").arg(m_line.path(), warning));
+        m_lineWarning = warning;
         m_appliedValid = true;
     }
     return true;
