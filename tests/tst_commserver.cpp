@@ -12,6 +12,11 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -216,6 +221,40 @@ private Q_SLOTS:
         QVERIFY2(line.startsWith("BODY=" + kPresence + "END ANSWER=" + hex("02")), line.toHex(' ').constData());
         QVERIFY(line.endsWith("END"));
         QVERIFY(line.size() < answer(kPresence, kPresenceReply).size());
+    }
+
+    void replyPickedOutOfLineNoise()
+    {
+        // The test plays the device on the other end of a pseudo-terminal.
+        const int device = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(device >= 0);
+        QVERIFY(grantpt(device) == 0 && unlockpt(device) == 0);
+        m_server = std::make_unique<CommServerProcess>(QString::fromLocal8Bit(ptsname(device)));
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendLine(request(kPresence)));
+
+        QByteArray got;
+        for (int i = 0; i < 100 && got.size() < kPresence.size(); ++i) {
+            pollfd pfd{device, POLLIN, 0};
+            char buf[64];
+            if (::poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+                const ssize_t n = ::read(device, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, int(n));
+            }
+        }
+        QCOMPARE(got, kPresence);
+        // The request's echo and a NUL before the reply, NUL bytes inside it.
+        QByteArray noisy = kPresence + '\0';
+        for (char c : kPresenceReply)
+            noisy += QByteArray(1, c) + '\0';
+        QCOMPARE(::write(device, noisy.constData(), size_t(noisy.size())), ssize_t(noisy.size()));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+        QVERIFY(m_server->stop());
+        m_server.reset();
+        ::close(device);
     }
 
     void secondClientWaitsForTheFirst()
