@@ -2,6 +2,7 @@
 
 #include "app/IniFile.h"
 #include "link/FrameCodec.h"
+#include "link/Transport.h"
 
 #include "LineProtocol.h"
 #include "RequestFramer.h"
@@ -234,6 +235,39 @@ void simRequest(const uint8_t *data, size_t size)
     }
 }
 
+// The input is one reply line of the comm server (without its CR LF), as
+// ReceiveFrame hands it on. The records are walked as ReceiveFrame walks
+// them; the count fits the frame and is the last record's answer.
+void serverReply(const uint8_t *data, size_t size)
+{
+    const QByteArray line(reinterpret_cast<const char *>(data), int(size));
+    FrameBuffer frame;
+    frame.fill(0xA5);
+    const int count = ServerReplyToFrame(line, frame);
+    FUZZ_CHECK("server_reply", count >= 0 && count <= kFrameBufSize);
+
+    // The same walk by hand: every record found moves the position forward.
+    int position = 1;
+    int expected = 0;
+    QByteArray body;
+    QByteArray answer;
+    while (line.size() > position) {
+        const int before = position;
+        const bool found = ParseServerReply(line, body, answer, position);
+        FUZZ_CHECK("server_reply", !found || position > before);
+        if (!found || answer == "TimeOut") {
+            expected = 0;
+            break;
+        }
+        FUZZ_CHECK("server_reply", !body.isEmpty() && line.contains("BODY=" + body + "END"));
+        FUZZ_CHECK("server_reply", !answer.isEmpty() || line.contains("ERROR="));
+        expected = std::min<int>(answer.size(), kFrameBufSize);
+    }
+    FUZZ_CHECK("server_reply", count == expected);
+    if (count > 0)
+        FUZZ_CHECK("server_reply", std::memcmp(frame.data(), answer.constData(), size_t(count)) == 0);
+}
+
 // One answer line of the comm server: ends with its own CR LF and holds no
 // other LF, so the client reads it as one line.
 bool oneLine(const QByteArray &answer)
@@ -290,8 +324,18 @@ void commServerLine(const uint8_t *data, size_t size)
                 continue;
             }
             FUZZ_CHECK("commserver_line", line.startsWith("BODY=" + frame + "END"));
-            FUZZ_CHECK("commserver_line", oneLine(lineprotocol::errorLine(frame, "TimeOut")));
-            FUZZ_CHECK("commserver_line", oneLine(lineprotocol::answerLine(frame, "\x02reply\x03\r")));
+            const QByteArray timeOut = lineprotocol::errorLine(frame, "TimeOut");
+            const QByteArray reply = "\x02\xe1" + frame.right(11) + "\x03\r";
+            const QByteArray answer = lineprotocol::answerLine(frame, reply);
+            FUZZ_CHECK("commserver_line", oneLine(timeOut) && oneLine(answer));
+            // The tool reads back what the server answered, for any frame
+            // that cannot be mistaken for the line's own words.
+            if (!frame.contains("END") && !frame.contains("BODY=") && !reply.contains("END")) {
+                FrameBuffer got{};
+                FUZZ_CHECK("commserver_line", ServerReplyToFrame(timeOut.chopped(2), got) == 0);
+                FUZZ_CHECK("commserver_line", ServerReplyToFrame(answer.chopped(2), got) == reply.size());
+                FUZZ_CHECK("commserver_line", std::memcmp(got.data(), reply.constData(), size_t(reply.size())) == 0);
+            }
         }
     }
 }
@@ -304,6 +348,7 @@ const std::vector<Target> &targets()
         {"short_reply", shortReply},
         {"block_reply", blockReply},
         {"inifile", iniFile},
+        {"server_reply", serverReply},
         {"sim_request", simRequest},
         {"commserver_line", commServerLine},
     };
