@@ -190,7 +190,9 @@ void TIniFile::UpdateFile()
             text += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
     }
     QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    // Unbuffered: a buffered QSaveFile loses a short write (full disk, size
+    // limit) and still commits the truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() || !file.commit())
         throw ZavError(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, file.errorString()));
     m_dirty = false;
 }

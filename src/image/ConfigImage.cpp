@@ -31,3 +31,8 @@ void ConfigImage::PageChecksum(int pageNumber, int start, int end)
         x ^= bytes[i];
     bytes[end] = x;
 }
+
+void ConfigImage::Fill(uint8_t value)
+{
+    EEBuffer.fill(value);
+}

@@ -19,4 +19,6 @@ struct ConfigImage {
     void WriteImagePage(int page, const PageBuffer &source);
     // Stores at page byte `end` the XOR of page bytes start .. end-1.
     void PageChecksum(int page, int start, int end);
+    // Sets every byte of the image, checksum bytes included.
+    void Fill(uint8_t value);
 };

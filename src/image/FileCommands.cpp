@@ -1,9 +1,150 @@
 #include "ui/FormConfigZudured.h"
 
+#include "app/ZavError.h"
+#include "image/BlockDialog.h"
+#include "image/ImageFiles.h"
+#include "ui/UiServices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+QString fullPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+} // namespace
+
 void TFormConfigZudured::connectFileCommands()
 {
+    FBlock = new TFBlock(ui(), this);
+
+    onTriggered(MLoadBINAll, &TFormConfigZudured::MLoadBinClick);
+    onTriggered(MAsciiLoad, &TFormConfigZudured::MAsciiLoadClick);
+    onTriggered(MStringsLoad, &TFormConfigZudured::MStringsLoadClick);
+    onTriggered(MSaveBINAll, &TFormConfigZudured::MSaveBINAllClick);
+    onTriggered(MAsciiSave, &TFormConfigZudured::MAsciiSaveClick);
+    onTriggered(MStringsSave, &TFormConfigZudured::MStringsSaveClick);
+    onTriggered(MClearBuffer, &TFormConfigZudured::MClearBufferClick);
+}
+
+// The first steps of every BIN command: the page range, from the block
+// dialog when it is enabled. False when the operator cancelled it.
+bool TFormConfigZudured::selectBlock(int firstPage, int pageCount)
+{
+    FBlock->move(boxPosition());
+    FBlock->Preset(firstPage, pageCount);
+    if (EnableBlock && ui().execDialog(*FBlock) != QDialog::Accepted)
+        return false;
+    // "All" from the last page would reach past the image; so would a
+    // dialog closed without its own check.
+    const QString error = TFBlock::RangeError(FBlock->Start(), FBlock->Count());
+    if (!error.isEmpty())
+        throw ZavError(error);
+    BlockStart = uint16_t(FBlock->Start());
+    BlockCount = uint16_t(FBlock->Count());
+    return true;
+}
+
+int TFormConfigZudured::LoadImageFile(int start, int count)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Open bin file");
+    request.filters = OpenDialogFilters();
+    request.filterIndex = kBinFilter;
+    request.folder = LastOpenFolder;
+    if (!ui().openFile(request))
+        return 0;
+    OpenFileName = request.chosenPath;
+
+    const auto n = ReadFileInto(OpenFileName, Image.page(start), int64_t(count) * kPageSize);
+    AddStatusLine(QStringLiteral("Open file %1 from %2 len %3 blocks = %4 bytes")
+                      .arg(fullPath(OpenFileName)).arg(start).arg(count).arg(n));
+    LastOpenFolder = QFileInfo(OpenFileName).absolutePath();
+    setWindowTitle(windowCaptionBase() + QStringLiteral(" *"));
+    return int(n);
+}
+
+int TFormConfigZudured::SaveImageFile(int start, int count)
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save bin file");
+    request.filters = SaveDialogFilters();
+    request.filterIndex = kBinFilter;
+    request.folder = LastSaveFolder;
+    if (!ui().saveFile(request))
+        return 0;
+    SaveFileName = request.chosenPath;
+
+    const int n = count * kPageSize;
+    SaveWithBackup(SaveFileName, [&] { WriteFileReplacing(SaveFileName, Image.page(start), n); });
+    AddStatusLine(QStringLiteral("Save file %1 from %2 len %3 blocks = %4 bytes")
+                      .arg(fullPath(SaveFileName)).arg(start).arg(count).arg(n));
+    LastSaveFolder = QFileInfo(SaveFileName).absolutePath();
+    return n;
+}
+
+void TFormConfigZudured::loadBinCommand(int firstPage, int pageCount, bool refreshChars, bool refreshProgram)
+{
+    if (!selectBlock(firstPage, pageCount))
+        return;
+    if (LoadImageFile(BlockStart, BlockCount) == 0)
+        return;
+    // The editor copies follow the command, whatever pages the range touched.
+    if (refreshChars)
+        Image.ReadImagePage(AsciiTabPage, Image.CharsPageCopy);
+    if (refreshProgram)
+        Image.ReadImagePage(ProgramPage, Image.ProgramPageCopy);
+    setWindowTitle(windowCaptionBase() + QStringLiteral(" - ") + QFileInfo(OpenFileName).fileName());
+    BufferChanged = false;
+}
+
+void TFormConfigZudured::saveBinCommand(int firstPage, int pageCount)
+{
+    if (!selectBlock(firstPage, pageCount))
+        return;
+    if (SaveImageFile(BlockStart, BlockCount) == 0)
+        return;
+    setWindowTitle(windowCaptionBase() + QStringLiteral(" - ") + QFileInfo(SaveFileName).fileName());
+    BufferChanged = false;
+}
+
+void TFormConfigZudured::MLoadBinClick()
+{
+    loadBinCommand(AsciiTabPage, 2, true, true);
+}
+
+void TFormConfigZudured::MAsciiLoadClick()
+{
+    loadBinCommand(AsciiTabPage, 1, true, false);
+}
+
+void TFormConfigZudured::MStringsLoadClick()
+{
+    loadBinCommand(ProgramPage, 1, false, true);
 }
 
 void TFormConfigZudured::MSaveBINAllClick()
 {
+    saveBinCommand(AsciiTabPage, 2);
+}
+
+void TFormConfigZudured::MAsciiSaveClick()
+{
+    saveBinCommand(AsciiTabPage, 1);
+}
+
+void TFormConfigZudured::MStringsSaveClick()
+{
+    saveBinCommand(ProgramPage, 1);
+}
+
+void TFormConfigZudured::MClearBufferClick()
+{
+    Image.Fill(0xFF);
+    Image.ReadImagePage(AsciiTabPage, Image.CharsPageCopy);
+    Image.ReadImagePage(ProgramPage, Image.ProgramPageCopy);
+    setWindowTitle(windowCaptionBase());
+    AddStatusLine(QStringLiteral("Clear buffer from %1 to %2").arg(0).arg(kPageCount - 1));
 }

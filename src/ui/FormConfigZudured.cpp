@@ -93,9 +93,15 @@ void TFormConfigZudured::buildControls()
     EditTime->setGeometry(0, 32, 310, 32);
     EditTime->setReadOnly(true);
     EditTime->setText(QStringLiteral("Time: 00:00:00  Date: 01.01.2000"));
+    // 21 pixels bold, made smaller where the desktop's font is too wide
+    // for the clock text to fit the field.
     QFont clockFont = EditTime->font();
     clockFont.setBold(true);
-    clockFont.setPixelSize(21);
+    for (int pixels = 21; pixels >= 12; --pixels) {
+        clockFont.setPixelSize(pixels);
+        if (QFontMetrics(clockFont).horizontalAdvance(EditTime->text()) <= EditTime->width() - 12)
+            break;
+    }
     EditTime->setFont(clockFont);
     EditTime->setStyleSheet(QStringLiteral("QLineEdit { background: #c0c0c0; }"));
     EditTime->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -18,6 +18,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QTimer;
+class TFBlock;
 class TIniFile;
 class UiServices;
 
@@ -60,8 +61,22 @@ public:
     // ---- tray mode ---------------------------------------------------------
     void EnterTrayMode();
 
-    // ---- BIN files ---------------------------------------------------------
+    // ---- BIN files, block dialog, Clear Buffer, parameter files -------------
+    void MLoadBinClick();
+    void MAsciiLoadClick();
+    void MStringsLoadClick();
     void MSaveBINAllClick();
+    void MAsciiSaveClick();
+    void MStringsSaveClick();
+    void MClearBufferClick();
+    void MLoadParamsClick();
+    void MSaveParamsClick();
+    // Bytes read into (written from) the image; 0 when the dialog was cancelled.
+    int LoadImageFile(int start, int count);
+    int SaveImageFile(int start, int count);
+    TFBlock *FBlock = nullptr;
+    QString OpenFileName;       // the file dialogs' last chosen files
+    QString SaveFileName;
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
@@ -207,6 +222,11 @@ private:
     void releaseOsd();
     void startHelp();
     void stopHelp();
+
+    // BIN files: block selection and the load and save commands.
+    bool selectBlock(int firstPage, int pageCount);
+    void loadBinCommand(int firstPage, int pageCount, bool refreshChars, bool refreshProgram);
+    void saveBinCommand(int firstPage, int pageCount);
 
     UiServices &m_ui;
     QStringList m_arguments;

@@ -1,0 +1,80 @@
+#include "image/ImageFiles.h"
+
+#include "app/ZavError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+} // namespace
+
+QStringList OpenDialogFilters()
+{
+    return {QStringLiteral("Bin file (*.bin)"), QStringLiteral("Val file (*.val)")};
+}
+
+QStringList SaveDialogFilters()
+{
+    return OpenDialogFilters() << QStringLiteral("Log file (*.log)");
+}
+
+QString BackupFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot >= 0 ? name.left(dot) : name;
+    return info.dir().filePath(base + QStringLiteral(".BAK"));
+}
+
+void SaveWithBackup(const QString &path, const std::function<void()> &writeNew)
+{
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink()) {
+        const QString backup = BackupFileName(path);
+        const QFileInfo backupInfo(backup);
+        // A file that already carries the backup name cannot become its own
+        // backup; deleting the "older backup" would delete the file itself.
+        if (backupInfo.absoluteFilePath() == target.absoluteFilePath())
+            throw ZavError(QStringLiteral("Unable to create backup file."));
+        if ((backupInfo.exists() || backupInfo.isSymLink()) && !QFile::remove(backup))
+            throw ZavError(QStringLiteral("Unable to delete backup file."));
+        if (!QFile::rename(path, backup))
+            throw ZavError(QStringLiteral("Unable to create backup file."));
+    }
+    writeNew();
+}
+
+void WriteFileReplacing(const QString &path, const uint8_t *bytes, int64_t size)
+{
+    QSaveFile file(path);
+    // Unbuffered: a buffered QSaveFile loses a short write (full disk, size
+    // limit) and still commits the truncated file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw ZavError(QStringLiteral("Cannot create file %1. %2").arg(shown(path), file.errorString()));
+    if (file.write(reinterpret_cast<const char *>(bytes), size) != size || !file.commit())
+        throw ZavError(QStringLiteral("Cannot write file %1. %2").arg(shown(path), file.errorString()));
+}
+
+int64_t ReadFileInto(const QString &path, uint8_t *destination, int64_t maxSize)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavError(QStringLiteral("Cannot open file %1. %2").arg(shown(path), file.errorString()));
+    int64_t total = 0;
+    while (total < maxSize) {
+        const qint64 n = file.read(reinterpret_cast<char *>(destination) + total, maxSize - total);
+        if (n < 0)
+            throw ZavError(QStringLiteral("Cannot read file %1. %2").arg(shown(path), file.errorString()));
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}

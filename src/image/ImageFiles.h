@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// File routines shared by the BIN files and the parameter files. Errors
+// are thrown as ZavError, to end the running command.
+
+// Filters of the main window's open and save dialogs, in their order:
+// "Bin file" first, "Val file" second (and "Log file" third when saving).
+QStringList OpenDialogFilters();
+QStringList SaveDialogFilters();
+constexpr int kBinFilter = 0;
+constexpr int kValFilter = 1;
+constexpr int kLogFilter = 2;
+
+// The backup name of a file: its extension replaced by ".BAK", or ".BAK"
+// appended to a name without one, in the same folder.
+QString BackupFileName(const QString &path);
+
+// Replaces the file at `path`, keeping an existing one as its backup: an
+// older backup is deleted ("Unable to delete backup file."), the file is
+// renamed to the backup name ("Unable to create backup file."), then
+// writeNew() writes the new file. writeNew must write through a temporary
+// file that is renamed into place, so that a failed write leaves the old
+// contents as the backup and nothing under `path`.
+void SaveWithBackup(const QString &path, const std::function<void()> &writeNew);
+
+// Writes `size` bytes as the whole new contents of `path`, through a
+// temporary file beside it.
+void WriteFileReplacing(const QString &path, const uint8_t *bytes, int64_t size);
+
+// Reads up to `maxSize` bytes from the start of a file into `destination`;
+// returns how many were read (fewer for a shorter file).
+int64_t ReadFileInto(const QString &path, uint8_t *destination, int64_t maxSize);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+#include <random>
+
+namespace zavsim {
+
+// Ways the simulated device misbehaves. Rates are probabilities per reply,
+// 0 to 1.
+struct FaultOptions {
+    bool silent = false;           // never answers
+    int absentRequests = 0;        // ignores this many requests before answering
+    double corruptRate = 0;        // checksum wrong
+    double truncateRate = 0;       // reply cut short
+    double wrongEchoRate = 0;      // command echo wrong (checksum kept consistent)
+    double wrongAddressRate = 0;   // address byte with bit 7 flipped
+};
+
+// Turns the device's correct reply into what goes on the wire.
+class FaultInjector {
+public:
+    explicit FaultInjector(const FaultOptions &options = {}, uint32_t seed = 1);
+
+    // Empty when the device stays silent.
+    QByteArray apply(const QByteArray &reply);
+
+private:
+    bool chance(double rate);
+
+    FaultOptions m_options;
+    int m_ignored = 0;
+    std::mt19937 m_random;
+};
+
+} // namespace zavsim

@@ -1,0 +1,237 @@
+#include "SimServer.h"
+
+#include "ZavWire.h"
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+int64_t monotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QString errnoText(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+speed_t speedFor(int baud)
+{
+    switch (baud) {
+    case 110: return B110;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return B0;
+    }
+}
+
+void logHex(const char *dir, const QByteArray &bytes)
+{
+    std::fprintf(stderr, "zav-sim: %s %s\n", dir, bytes.toHex(' ').constData());
+}
+
+} // namespace
+
+SimServer::SimServer(zavsim::ZavDevice &device, zavsim::FaultInjector &faults, Timing timing, bool verbose)
+    : m_device(device), m_faults(faults), m_timing(timing), m_verbose(verbose)
+{
+}
+
+SimServer::~SimServer()
+{
+    if (m_ownSlave >= 0)
+        ::close(m_ownSlave);
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool SimServer::openPty(QString &slavePath, QString &error)
+{
+    m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_fd < 0 || grantpt(m_fd) != 0 || unlockpt(m_fd) != 0) {
+        error = errnoText("cannot create a pseudo-terminal");
+        return false;
+    }
+    char name[256];
+    if (ptsname_r(m_fd, name, sizeof name) != 0) {
+        error = errnoText("cannot name the pseudo-terminal");
+        return false;
+    }
+    m_ownSlave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_ownSlave < 0) {
+        error = errnoText("cannot open the pseudo-terminal's slave");
+        return false;
+    }
+    termios tio{};
+    tcgetattr(m_ownSlave, &tio);
+    cfmakeraw(&tio);
+    cfsetspeed(&tio, B57600);
+    tcsetattr(m_ownSlave, TCSANOW, &tio);
+    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    slavePath = QString::fromLocal8Bit(name);
+    return true;
+}
+
+bool SimServer::openSerial(const QString &path, int baud, QString &error)
+{
+    const speed_t speed = speedFor(baud);
+    if (speed == B0) {
+        error = QStringLiteral("baud rate %1 is not available on a serial device").arg(baud);
+        return false;
+    }
+    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_fd < 0) {
+        error = errnoText("cannot open the serial device");
+        return false;
+    }
+    termios tio{};
+    if (tcgetattr(m_fd, &tio) != 0) {
+        error = errnoText("not a serial device");
+        return false;
+    }
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD | PARENB;
+    tio.c_cflag &= ~(CSTOPB | PARODD | CRTSCTS);
+    cfsetspeed(&tio, speed);
+    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+        error = errnoText("cannot set up the serial device");
+        return false;
+    }
+    tcflush(m_fd, TCIOFLUSH);
+    return true;
+}
+
+int64_t SimServer::wireNs(int bytes) const
+{
+    // 8E1: start bit, 8 data bits, parity, stop bit.
+    return m_timing.baud > 0 ? int64_t(bytes) * 11 * 1000000000 / m_timing.baud : 0;
+}
+
+void SimServer::onBytes(const uint8_t *data, int n, int64_t nowNs)
+{
+    for (int i = 0; i < n; ++i) {
+        if (!m_framer.inFrame() || data[i] == zavsim::SOH)
+            m_frameStartNs = nowNs;
+        if (m_framer.push(data[i]))
+            onRequest(m_framer.take(), m_frameStartNs, nowNs);
+    }
+}
+
+void SimServer::onRequest(const QByteArray &request, int64_t startNs, int64_t nowNs)
+{
+    if (m_verbose)
+        logHex("<-", request);
+    const QByteArray reply = m_faults.apply(m_device.handleRequest(request));
+    if (reply.isEmpty()) {
+        if (m_verbose)
+            std::fprintf(stderr, "zav-sim: (no reply)\n");
+        return;
+    }
+    if (m_verbose)
+        logHex("->", reply);
+    const int64_t due = std::max(nowNs, startNs + wireNs(request.size())) + int64_t(m_timing.delayMs) * 1000000;
+    m_out.push_back({reply, due});
+}
+
+int64_t SimServer::pumpOutput(int64_t nowNs)
+{
+    m_writeBlocked = false;
+    while (!m_out.empty()) {
+        Pending &p = m_out.front();
+        if (p.dueNs > nowNs)
+            return p.dueNs;
+        const int64_t byteNs = wireNs(1);
+        int allowed = p.bytes.size();
+        // Byte i is handed over when the wire would have carried it completely.
+        if (byteNs > 0)
+            allowed = int(std::min<int64_t>(allowed, (nowNs - p.dueNs) / byteNs));
+        if (allowed > p.sent) {
+            ssize_t n = ::write(m_fd, p.bytes.constData() + p.sent, size_t(allowed - p.sent));
+            if (n < 0 && errno == EAGAIN && m_ownSlave >= 0) {
+                // Nobody reads the slave: what piled up there is stale.
+                tcflush(m_ownSlave, TCIFLUSH);
+                n = ::write(m_fd, p.bytes.constData() + p.sent, size_t(allowed - p.sent));
+            }
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EINTR) {
+                    m_writeBlocked = true;
+                    return nowNs + 10000000;
+                }
+                std::fprintf(stderr, "zav-sim: write failed: %s\n", std::strerror(errno));
+                m_out.pop_front();
+                continue;
+            }
+            p.sent += int(n);
+        }
+        if (p.sent < p.bytes.size())
+            return std::max(p.dueNs + int64_t(p.sent + 1) * byteNs, nowNs + 1000000);
+        m_out.pop_front();
+        // The line was busy until now: the next reply cannot start earlier.
+        if (!m_out.empty())
+            m_out.front().dueNs = std::max(m_out.front().dueNs, nowNs);
+    }
+    return -1;
+}
+
+void SimServer::run(volatile int *stop)
+{
+    sigset_t waitMask;
+    sigprocmask(SIG_SETMASK, nullptr, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    sigdelset(&waitMask, SIGHUP);
+
+    uint8_t buf[4096];
+    while (!*stop) {
+        const int64_t next = pumpOutput(monotonicNs());
+        pollfd pfd{m_fd, short(POLLIN | (m_writeBlocked ? POLLOUT : 0)), 0};
+        timespec timeout{};
+        timespec *timeoutPtr = nullptr;
+        if (next >= 0) {
+            const int64_t wait = std::max<int64_t>(0, next - monotonicNs());
+            timeout.tv_sec = time_t(wait / 1000000000);
+            timeout.tv_nsec = long(wait % 1000000000);
+            timeoutPtr = &timeout;
+        }
+        const int rc = ppoll(&pfd, 1, timeoutPtr, &waitMask);
+        if (rc <= 0)
+            continue;  // time-out, or a signal (then *stop is set)
+        if (pfd.revents & POLLIN) {
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n > 0) {
+                onBytes(buf, int(n), monotonicNs());
+                continue;
+            }
+        }
+        if (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            // A serial adapter that went away: wait instead of spinning.
+            const timespec pause{0, 50000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
