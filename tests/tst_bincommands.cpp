@@ -1,6 +1,7 @@
 // BIN files, the block dialog and "Clear Buffer", run through the real main
 // controller with the file dialogs answered by the test.
 #include "ControllerFixture.h"
+#include "FileSizeLimit.h"
 #include "image/BlockDialog.h"
 
 #include <QAction>
@@ -278,6 +279,30 @@ private Q_SLOTS:
         QCOMPARE(form.windowTitle(), QStringLiteral("Zudured 1 - before.bin"));
         QVERIFY(form.BufferChanged);
         QCOMPARE(form.LastSaveFolder, folder);
+    }
+
+    void failedWriteKeepsTheOldFileAsBackup()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        TFormConfigZudured &form = *f.form;
+        const QString path = f.home() + QStringLiteral("/x.bin");
+        writeAll(path, "good image");
+        form.setWindowTitle(QStringLiteral("Zudured 1 - before.bin"));
+        form.BufferChanged = true;
+        const QString memo = f.memoText();
+        f.ui.saveAnswers << path;
+        {
+            FileSizeLimit limit(100);
+            form.MSaveBINAll->trigger();
+        }
+        QCOMPARE(f.ui.errors.size(), 1);
+        QVERIFY2(f.ui.errors.constFirst().contains(path), qPrintable(f.ui.errors.constFirst()));
+        QCOMPARE(readAll(f.home() + QStringLiteral("/x.BAK")), QByteArray("good image"));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(f.memoText(), memo);
+        QCOMPARE(form.windowTitle(), QStringLiteral("Zudured 1 - before.bin"));
+        QVERIFY(form.BufferChanged);
     }
 
     void bufferChangedFollowsLoadAndSave()

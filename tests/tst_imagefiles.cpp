@@ -1,5 +1,6 @@
 // The configuration image and the file routines under the BIN and
 // parameter files, without any window.
+#include "FileSizeLimit.h"
 #include "app/ZavError.h"
 #include "image/ConfigImage.h"
 #include "image/ImageFiles.h"
@@ -9,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 QByteArray readAll(const QString &path)
@@ -41,23 +40,6 @@ QString threw(const std::function<void()> &action)
     return QString();
 }
 
-// Lowers the file size limit so that any write beyond `bytes` fails, even
-// for root; restores it when it goes out of scope.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_old); }
-
-private:
-    rlimit m_old{};
-};
 } // namespace
 
 class TestImageFiles : public QObject {

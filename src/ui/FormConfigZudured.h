@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <functional>
 
 class QAction;
@@ -77,6 +78,10 @@ public:
     TFBlock *FBlock = nullptr;
     QString OpenFileName;       // the file dialogs' last chosen files
     QString SaveFileName;
+
+    // ---- parameters --------------------------------------------------------
+    std::array<uint8_t, 9> ParamTable{};   // the tool's copy of the device parameters
+    void ShowParam(uint8_t index);         // brings one parameter's control in line
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
