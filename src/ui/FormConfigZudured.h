@@ -20,6 +20,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class TFBlock;
+class TPanelSonda;
 class TIniFile;
 class UiServices;
 
@@ -122,9 +123,9 @@ public:
     QString LastSaveFolder;
 
     // ---- controls ----------------------------------------------------------
-    QWidget *PanelSondaTemp = nullptr;
-    QWidget *PanelSondaRH = nullptr;
-    QWidget *PanelSondaEMC = nullptr;
+    TPanelSonda *PanelSondaTemp = nullptr;
+    TPanelSonda *PanelSondaRH = nullptr;
+    TPanelSonda *PanelSondaEMC = nullptr;
     QLineEdit *EditTime = nullptr;
     QGroupBox *GroupBoxPeriod = nullptr;
     QGroupBox *GroupBoxSetting = nullptr;
