@@ -4,6 +4,7 @@
 
 #include "app/IniFile.h"
 #include "monitor/OSD.h"
+#include "monitor/PanelSonda.h"
 
 #include <QAction>
 #include <QGroupBox>
