@@ -274,11 +274,16 @@ void TFormConfigZudured::onTriggered(QAction *action, void (TFormConfigZudured::
 
 void TFormConfigZudured::runGuarded(const std::function<void()> &handler)
 {
+    // An error from inside a device operation ends that operation too.
     try {
         handler();
     } catch (const ZavError &error) {
+        if (Link.LinkBusy())
+            Link.EndDeviceOperation();
         m_ui.showError(error.text());
     } catch (const std::exception &error) {
+        if (Link.LinkBusy())
+            Link.EndDeviceOperation();
         m_ui.showError(QString::fromLocal8Bit(error.what()));
     }
 }

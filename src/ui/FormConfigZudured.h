@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "image/ConfigImage.h"
+#include "link/DeviceLink.h"
 #include "link/LinkHost.h"
 
 #include <QMainWindow>
@@ -121,6 +122,9 @@ public:
     bool TransferError = false;
     QString LastOpenFolder;
     QString LastSaveFolder;
+
+    // ---- device link -------------------------------------------------------
+    DeviceLink Link{CommSetup, *this};
 
     // ---- controls ----------------------------------------------------------
     TPanelSonda *PanelSondaTemp = nullptr;
