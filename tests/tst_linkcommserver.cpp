@@ -1,5 +1,7 @@
+#include "CommServerProcess.h"
 #include "RecordingLinkHost.h"
 #include "ScriptedLinePeer.h"
+#include "SimProcess.h"
 
 #include "app/ZavError.h"
 #include "link/DeviceLink.h"
@@ -278,6 +280,52 @@ private Q_SLOTS:
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.host.busyCursor);
         QTRY_COMPARE(peer.openConnectionCount(), 0);
+    }
+
+    // The whole path: link, the real comm server, the simulated display.
+    void throughTheRealCommServer_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("device answers") << QStringList() << true;
+        QTest::newRow("device silent") << QStringList{"--silent"} << false;
+    }
+    void throughTheRealCommServer()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(bool, present);
+        SimProcess sim(simArguments);
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        CommServerProcess server(sim.ptyPath());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        Rig rig(server.port(), 3);
+        rig.setup.TCPHost = server.host();
+        QVERIFY(rig.link.BeginDeviceOperation());
+        QCOMPARE(rig.link.IsDevicePresent(), present);
+        uint16_t value = 0;
+        QCOMPARE(rig.link.ExchangeShort(0x50, 0, value, 14, 0, false), present);
+        rig.link.EndDeviceOperation();
+        QVERIFY(!rig.link.LinkBusy());
+        QVERIFY(!rig.link.LinkOpen());
+    }
+
+    void commServerGoneMidOperation()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        CommServerProcess server(sim.ptyPath());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        Rig rig(server.port());
+        rig.setup.TCPHost = server.host();
+        QVERIFY(rig.link.BeginDeviceOperation());
+        QVERIFY(rig.link.WaitForDevice());
+        server.process().kill();
+        server.process().waitForFinished(5000);
+        uint16_t value = 0;
+        QVERIFY_THROWS_EXCEPTION(ZavError, rig.link.ExchangeShort(0x50, 0, value, 14, 0, false));
+        QVERIFY(!rig.link.LinkBusy());
+        QVERIFY(!rig.link.LinkOpen());
+        QVERIFY(!rig.host.busyCursor);
     }
 };
 

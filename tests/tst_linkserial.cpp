@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace {
 int requestsSeen(SimProcess &sim)
 {
@@ -133,6 +137,26 @@ private Q_SLOTS:
         // Another command code answers another value: absent.
         rig.setup.ComParam = 0x30;
         QVERIFY(!rig.link.IsDevicePresent());
+    }
+
+    // The line never delivers NUL bytes: a reply padded with them still
+    // counts its own bytes only.
+    void nulBytesAreDropped()
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        Rig rig(QString::fromLocal8Bit(::ptsname(master)));
+        QVERIFY(rig.link.OpenLink());
+        rig.setup.FrameLen = 9;
+        rig.link.SendFrame();
+        const QByteArray reply = QByteArray::fromHex("02 00 E1 30 30 30 30 00 00 30 30 32 31 32 31 03 00 0D");
+        QCOMPARE(::write(master, reply.constData(), size_t(reply.size())), ssize_t(reply.size()));
+        QCOMPARE(rig.link.ReceiveFrame(14), 14);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(rig.link.FrameBuf.data()), 14),
+                 QByteArray::fromHex("02 E1 30 30 30 30 30 30 32 31 32 31 03 0D"));
+        rig.link.CloseLink();
+        ::close(master);
     }
 
     void escapeEndsTheWait()
@@ -324,6 +348,28 @@ private Q_SLOTS:
         QVERIFY(form.Link.BeginDeviceOperation());
         fixture.close();
         QVERIFY(!form.CommSetup.LinkOpen);
+        form.Link.EndDeviceOperation();
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Shutdown closes the link under a running wait; the wait then ends
+    // and the operation closes its bracket as usual.
+    void closingTheWindowEndsTheWait()
+    {
+        SimProcess sim({"--silent"});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        ControllerFixture fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+        TFormConfigZudured &form = *fixture.form;
+        form.CommSetup.COMPort = sim.ptyPath();
+        QVERIFY(form.Link.BeginDeviceOperation());
+        stopAt(200, [&fixture] { fixture.close(); });
+        QVERIFY(!form.Link.WaitForDevice());
+        QVERIFY(!form.Link.LinkOpen());
+        form.Link.EndDeviceOperation();
+        QVERIFY(!form.Link.LinkBusy());
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(fixture.memoLines().last().startsWith(QLatin1String("End session: ")));
     }
 };
 
