@@ -21,6 +21,8 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class TFBlock;
+class TFormChars;
+class TFormStrings;
 class TPanelSonda;
 class TIniFile;
 class UiServices;
@@ -80,6 +82,12 @@ public:
     TFBlock *FBlock = nullptr;
     QString OpenFileName;       // the file dialogs' last chosen files
     QString SaveFileName;
+
+    // ---- editors -------------------------------------------------------------
+    void MCharClick();
+    void MStringsClick();
+    TFormChars *FormChars = nullptr;        // created once, shown modally
+    TFormStrings *FormStrings = nullptr;
 
     // ---- parameters --------------------------------------------------------
     std::array<uint8_t, 9> ParamTable{};   // the tool's copy of the device parameters
