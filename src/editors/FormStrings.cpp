@@ -104,19 +104,23 @@ void TFormStrings::buildProgramRow()
     constexpr int labelTop = 20;
     constexpr int controlTop = 38;
     int x = 8;
-    // Places a control under its caption and moves on to the right.
-    const auto place = [&](QWidget *control, int width, const QString &caption, const QString &labelName) {
-        if (!caption.isEmpty())
-            addLabel(caption, box, QRect(x, labelTop, std::max(width, 90), 16), labelName)->setBuddy(control);
+    // Places a control (with an up-down beside it) under its caption and
+    // moves on to the right, past the wider of the two.
+    const auto place = [&](QWidget *control, int width, const QString &caption, const QString &labelName,
+                           TLinkedUpDown *upDown = nullptr) {
         control->setGeometry(x, controlTop, width, kBoxHeight);
-        x += width + 8;
-    };
-    const auto withUpDown = [&](QLineEdit *edit, TLinkedUpDown *upDown, int width, const QString &caption,
-                                const QString &labelName) {
-        place(edit, width, caption, labelName);
-        upDown->setGeometry(x - 8, controlTop, 16, kBoxHeight);
-        upDown->setAssociate(edit);
-        x += 16;
+        int used = width;
+        if (upDown) {
+            upDown->setGeometry(x + width, controlTop, 16, kBoxHeight);
+            used += 16;
+        }
+        if (!caption.isEmpty()) {
+            QLabel *label = addLabel(caption, box, QRect(), labelName);
+            label->setBuddy(control);
+            used = std::max(used, label->sizeHint().width());
+            label->setGeometry(x, labelTop, used, 16);
+        }
+        x += used + 5;
     };
 
     LEditSelectProgram = new QLineEdit(box);
@@ -128,20 +132,20 @@ void TFormStrings::buildProgramRow()
     UDSelectProgram->setRange(1, kProgramCount);
     UDSelectProgram->setPosition(1);
     UDSelectProgram->onChangingEx = [this](int next) { return UDSelectProgramChangingEx(next); };
-    withUpDown(LEditSelectProgram, UDSelectProgram, 32, QStringLiteral("Select program"),
-               QStringLiteral("LabelSelectProgram"));
-    x += 8;
+    UDSelectProgram->setAssociate(LEditSelectProgram);
+    place(LEditSelectProgram, 32, QStringLiteral("Select program"), QStringLiteral("LabelSelectProgram"),
+          UDSelectProgram);
 
     CheckBoxEnable = new QCheckBox(QStringLiteral("Enable"), box);
     CheckBoxEnable->setObjectName(QStringLiteral("CheckBoxEnable"));
-    place(CheckBoxEnable, 64, QString(), QString());
+    place(CheckBoxEnable, 62, QString(), QString());
 
     SelectProgram = addCombo("SelectProgram", QStringLiteral("Select String"), StringItems(), box);
-    place(SelectProgram, 100, QStringLiteral("Select string"), QStringLiteral("LabelSelectString"));
+    place(SelectProgram, 92, QStringLiteral("Select string"), QStringLiteral("LabelSelectString"));
     ComboBoxIn = addCombo("ComboBoxIn", QStringLiteral("Incoming"), EffectItems(), box);
-    place(ComboBoxIn, 100, QStringLiteral("Incoming effect"), QStringLiteral("LabelIncoming"));
+    place(ComboBoxIn, 92, QStringLiteral("Incoming effect"), QStringLiteral("LabelIncoming"));
     ComboBoxOut = addCombo("ComboBoxOut", QStringLiteral("Outgoing"), EffectItems(), box);
-    place(ComboBoxOut, 100, QStringLiteral("Outgoing effect"), QStringLiteral("LabelOutgoing"));
+    place(ComboBoxOut, 92, QStringLiteral("Outgoing effect"), QStringLiteral("LabelOutgoing"));
 
     LEditTrajanje = new QLineEdit(box);
     LEditTrajanje->setObjectName(QStringLiteral("LEditTrajanje"));
@@ -150,18 +154,18 @@ void TFormStrings::buildProgramRow()
     UDTrajanje = new TLinkedUpDown(box);
     UDTrajanje->setObjectName(QStringLiteral("UDTrajanje"));
     UDTrajanje->setRange(0, 255);
-    withUpDown(LEditTrajanje, UDTrajanje, 36, QStringLiteral("Duration"), QStringLiteral("LabelTrajanje"));
-    x += 8;
+    UDTrajanje->setAssociate(LEditTrajanje);
+    place(LEditTrajanje, 36, QStringLiteral("Duration"), QStringLiteral("LabelTrajanje"), UDTrajanje);
 
     ComboBoxUslov = addCombo("ComboBoxUslov", QStringLiteral("Condition"), ConditionItems(), box);
-    place(ComboBoxUslov, 96, QStringLiteral("Condition"), QStringLiteral("LabelUslov"));
+    place(ComboBoxUslov, 88, QStringLiteral("Condition"), QStringLiteral("LabelUslov"));
     connect(ComboBoxUslov, &QComboBox::currentIndexChanged, this, &TFormStrings::ComboBoxUslovChange);
 
     for (int i = 0; i < kValueCount; ++i) {
         auto *edit = new QLineEdit(QStringLiteral("0"), box);
         edit->setObjectName(QStringLiteral("LEditC%1").arg(i + 1));
         edit->setEnabled(false);
-        place(edit, 44, QStringLiteral("Cond %1").arg(i + 1), QStringLiteral("LabelC%1").arg(i + 1));
+        place(edit, 40, QStringLiteral("Cond %1").arg(i + 1), QStringLiteral("LabelC%1").arg(i + 1));
         LEditC[i] = edit;
     }
 }
