@@ -1,7 +1,11 @@
 // The measurement log's and the on-screen display's settings on the main
 // window: menu entries, the period box, and what reaches the settings file.
 #include "ControllerFixture.h"
+#include "DevicePeer.h"
+#include "DeviceTestSupport.h"
+#include "ZavWire.h"
 
+#include "app/DisplayFormats.h"
 #include "app/IniFile.h"
 #include "monitor/OSD.h"
 #include "monitor/PanelSonda.h"
@@ -15,6 +19,60 @@
 #include <QtTest>
 
 namespace {
+const QString kAllFive = QStringLiteral("14:05\r05.03.2024\r23.5\u00B0C\r61.2%\r11.8%\r");
+
+// Answers the measurement command with the given raw values (Temp, RH, EMC,
+// probe state; a negative value leaves that index unanswered) and, unless
+// told otherwise, the clock from the device itself.
+DevicePeer::Rewrite answers(const QList<int> &values, bool clockAnswers = true)
+{
+    return [values, clockAnswers](const QByteArray &request, const QByteArray &reply) {
+        const uint8_t command = DevicePeer::requestCommand(request);
+        if (command == zavsim::ComTimePC)
+            return clockAnswers ? reply : QByteArray();
+        if (command != zavsim::ComMeasure)
+            return reply;
+        const int value = values.value(DevicePeer::requestIndex(request), -1);
+        if (value < 0)
+            return QByteArray();
+        return DevicePeer::shortReply(0xE1, zavsim::ComMeasure, DevicePeer::requestIndex(request), uint16_t(value));
+    };
+}
+
+// A controller on a simulated display whose clock stands at 14:05 on
+// 5 March 2024, with readings 23.5, 61.2 and 11.8.
+struct Monitored {
+    explicit Monitored(const QString &settings = QString())
+        : fixture(settings)
+    {
+        peerStarted = peer.start();
+        peer.device().setTimeSource([] { return int64_t(0); });
+        peer.device().clock().setDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 5)), 0);
+        peer.setRewrite(answers({235, 612, 118, 0}));
+        started = fixture.start();
+        useSerialPort(*fixture.form, peer.ptyPath());
+    }
+    bool ready() const { return peerStarted && started; }
+    TFormConfigZudured &form() { return *fixture.form; }
+    void tick(const QDateTime &now)
+    {
+        form().PcClock = [now] { return now; };
+        form().runGuarded([this] { form().LogTimerTimer(); });
+    }
+    void refresh() { form().runGuarded([this] { form().TimerOSDTimer(); }); }
+
+    DevicePeer peer;
+    ControllerFixture fixture;
+    bool peerStarted = false;
+    bool started = false;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString configValue(const ControllerFixture &f, const QString &section, const QString &key)
 {
     return TIniFile(f.settingsPath()).ReadString(section, key, QStringLiteral("<missing>"));
@@ -131,6 +189,133 @@ private Q_SLOTS:
         const FileDialogRequest &request = f.ui.fileRequests.last();
         QCOMPARE(request.title, QStringLiteral("Log file"));
         QCOMPARE(request.filters.value(request.filterIndex), QStringLiteral("Log file (*.log)"));
+    }
+
+    // The first tick of a day creates the file with its date line and
+    // header and switches the short date to dd.MM.yyyy; a later tick adds
+    // one line; a tick after midnight starts the next day's file.
+    void logTicks()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        m.form().Config.LogFile = m.fixture.home() + QStringLiteral("/RurarAde.log");
+        const QString day1 = m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log");
+        const QString day2 = m.fixture.home() + QStringLiteral("/RurarAde_2024_03_06.log");
+        displayFormats().shortDate = QStringLiteral("yyyy-MM-dd");
+        const QByteArray head = "05.03.2024\r\n    Time\tTemp\tRH\tEMC\r\n";
+
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 5, 0)));
+        QCOMPARE(readFile(day1), head + "14:05:00\t23.5\t61.2\t11.8\r\n");
+        QCOMPARE(displayFormats().shortDate, QStringLiteral("dd.MM.yyyy"));
+
+        m.peer.setRewrite(answers({236, 610, 119, 0}));
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 58)));
+        QCOMPARE(readFile(day1), head + "14:05:00\t23.5\t61.2\t11.8\r\n23:59:58\t23.6\t61.0\t11.9\r\n");
+
+        // A probe fault gives "error" in every reading column.
+        m.peer.setRewrite(answers({236, 610, 119, 0x10}));
+        m.tick(QDateTime(QDate(2024, 3, 6), QTime(0, 0, 30)));
+        QCOMPARE(readFile(day2), QByteArray("06.03.2024\r\n    Time\tTemp\tRH\tEMC\r\n00:00:30\terror\terror\terror\r\n"));
+        QCOMPARE(readFile(day1).count('\n'), 4);
+        QVERIFY(m.fixture.ui.errors.isEmpty());
+        QVERIFY(!m.fixture.memoText().contains(QStringLiteral("Any errors in measure !!!")));
+    }
+
+    // A failed read adds the status line and touches no file, even one
+    // that does not exist yet.
+    void failedReadWritesNothing()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        m.form().Config.LogFile = m.fixture.home() + QStringLiteral("/RurarAde.log");
+        m.peer.setRewrite(answers({235, 612, -1, 0}));
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 5, 0)));
+        QCOMPARE(m.fixture.memoLines().last(), QStringLiteral("Any errors in measure !!!"));
+        QVERIFY(!QFileInfo::exists(m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log")));
+
+        m.peer.setRewrite(answers({235, 612, 118, 0}));
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 15, 0)));
+        const QByteArray written = readFile(m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log"));
+        m.peer.setRewrite(answers({235, 612, 118, -1}));
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 25, 0)));
+        QCOMPARE(m.fixture.memoLines().last(), QStringLiteral("Any errors in measure !!!"));
+        QCOMPARE(readFile(m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log")), written);
+    }
+
+    // A file that cannot be written is reported with the system's text;
+    // logging stays on and the next tick tries again.
+    void fileErrorKeepsLogging()
+    {
+        Monitored m(QStringLiteral("[Config]\nEnableLog=1\n"));
+        QVERIFY(m.ready());
+        QVERIFY(m.form().LogTimer->isActive());
+        const QString blocked = m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log");
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/keep")));
+        m.form().Config.LogFile = m.fixture.home() + QStringLiteral("/RurarAde.log");
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 5, 0)));
+        QCOMPARE(m.fixture.ui.errors.size(), 1);
+        QVERIFY(m.fixture.ui.errors.first().contains(blocked));
+        QVERIFY(m.form().LogTimer->isActive());
+        QVERIFY(m.form().Config.EnableLog);
+
+        QVERIFY(QDir(blocked).removeRecursively());
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 15, 0)));
+        QCOMPARE(m.fixture.ui.errors.size(), 1);
+        QVERIFY(readFile(blocked).endsWith("14:15:00\t23.5\t61.2\t11.8\r\n"));
+    }
+
+    // The refresh reads the clock and the readings and shows the marked
+    // lines for 15 seconds, aligned after the placement.
+    void osdRefresh()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+        m.refresh();
+        const TOSD &osd = *m.form().OSD;
+        QCOMPARE(osd.Text(), kAllFive);
+        QVERIFY(osd.IsShowing());
+        QCOMPARE(osd.Alignment(), int(TOSD::AlignRight));
+        QCOMPARE(m.form().DeviceTime, QDateTime(QDate(2024, 3, 5), QTime(14, 5)));
+
+        m.form().MDate->trigger();
+        m.form().MRH1->trigger();
+        m.form().PositionItems.at(4)->trigger();
+        m.refresh();
+        QCOMPARE(osd.Text(), QStringLiteral("14:05\r23.5\u00B0C\r11.8%\r"));
+        QCOMPARE(osd.Alignment(), int(TOSD::AlignCenter));
+
+        // With no line marked nothing new is shown: the last text stays
+        // until its time runs out.
+        for (QAction *item : {m.form().MTime, m.form().MTemp1, m.form().MEMC1})
+            item->trigger();
+        m.refresh();
+        QCOMPARE(osd.Text(), QStringLiteral("14:05\r23.5\u00B0C\r11.8%\r"));
+    }
+
+    // Failed reads do not stop the refresh: before any clock read the time
+    // reads 00:00 and the date 30.12.1899; the panels show what they hold.
+    void osdRefreshWithoutAnswers()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+        m.peer.setRewrite(answers({235, 612, 118, 0}, false));
+        m.refresh();
+        QCOMPARE(m.form().OSD->Text(), QStringLiteral("00:00\r30.12.1899\r23.5\u00B0C\r61.2%\r11.8%\r"));
+        QVERIFY(m.form().OSD->IsShowing());
+    }
+
+    // Entering tray mode refreshes the display at once.
+    void trayEntryRefreshes()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+        m.form().MHide->trigger();
+        QCOMPARE(m.form().OSD->Text(), kAllFive);
+        QVERIFY(m.form().OSD->IsShowing());
+        QVERIFY(m.form().TimerOSD->isActive());
     }
 
     // A settings file that cannot be written shows the error; the change

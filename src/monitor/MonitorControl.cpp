@@ -5,6 +5,7 @@
 #include "monitor/MeasurementLog.h"
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
+#include "monitor/PanelSonda.h"
 #include "ui/UiServices.h"
 
 #include <QAction>
@@ -55,6 +56,9 @@ void TFormConfigZudured::connectMonitoring()
     onTriggered(MEnableLog, &TFormConfigZudured::MEnableLogClick);
     onTriggered(MFileLog, &TFormConfigZudured::MFileLogClick);
     onTriggered(MPeriodLog, &TFormConfigZudured::MPeriodLogClick);
+    connect(LogTimer, &QTimer::timeout, this, [this] { runGuarded([this] { LogTimerTimer(); }); });
+
+    connect(TimerOSD, &QTimer::timeout, this, [this] { runGuarded([this] { TimerOSDTimer(); }); });
 
     onTriggered(MFont, &TFormConfigZudured::MFontClick);
     for (QAction *item : PositionItems)
@@ -117,6 +121,38 @@ void TFormConfigZudured::PeriodBoxExit()
     writeConfigValue(ConfigFile, [this](TIniFile &ini) {
         ini.WriteInteger(kConfigSection, QStringLiteral("PeriodLog"), Config.PeriodLog);
     });
+}
+
+void TFormConfigZudured::LogTimerTimer()
+{
+    MReadMeasureClick();
+    if (TransferError) {
+        AddStatusLine(QStringLiteral("Any errors in measure !!!"));
+        return;
+    }
+    // The line carries the PC's time at the moment it is written.
+    if (appendLogLine(Config.LogFile, PcClock(), PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
+                      PanelSondaEMC->Caption()))
+        displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+}
+
+void TFormConfigZudured::TimerOSDTimer()
+{
+    if (!OSD)
+        return;
+    ReadClockClick();
+    MReadMeasureClick();
+    OsdContent content;
+    content.time = MTime->isChecked();
+    content.date = MDate->isChecked();
+    content.temp = MTemp1->isChecked();
+    content.rh = MRH1->isChecked();
+    content.emc = MEMC1->isChecked();
+    const QString text = BuildOsdText(content, DeviceTime, PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
+                                      PanelSondaEMC->Caption());
+    OSD->SetAlignment(OsdAlignmentFor(OSD->Position()));
+    if (!text.isEmpty())
+        OSD->ShowText(text, kOsdShowMs);
 }
 
 void TFormConfigZudured::createOsd()

@@ -227,6 +227,8 @@ public:
     void MPeriodLogClick();
     void UpDownPeriodChange(int period);
     void PeriodBoxExit();
+    void LogTimerTimer();
+    void TimerOSDTimer();
     void MFontClick();
     void MPositionClick(int tag);
     QSpinBox *UpDownPeriod = nullptr;

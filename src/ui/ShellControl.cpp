@@ -64,6 +64,8 @@ void TFormConfigZudured::EnterTrayMode()
     Config.HiddenToTray = true;
     hide();
     TimerOSD->start();
+    // Also run by start-up, where an error must not end the program.
+    runGuarded([this] { TimerOSDTimer(); });
 }
 
 void TFormConfigZudured::MHideClick()
