@@ -8,7 +8,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +172,34 @@ private Q_SLOTS:
         QCOMPARE(reply.size(), 522);
         QCOMPARE(blockData(reply).left(5), QByteArray(5, '\0'));  // the blank glyph
         QCOMPARE(reply.right(2), hex("03 0D"));
+    }
+
+    void servesASerialDevice()
+    {
+        // A pseudo-terminal pair stands in for a cable: zav-sim gets one end.
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString end = QString::fromLocal8Bit(ptsname(master));
+        {
+            SimProcess sim({QStringLiteral("--serial"), end, QStringLiteral("--baud"), QStringLiteral("57600")});
+            QVERIFY2(sim.start(), qPrintable(sim.error()));
+            QCOMPARE(sim.ptyPath(), end);
+            QCOMPARE(::write(master, kPresence.constData(), size_t(kPresence.size())), ssize_t(kPresence.size()));
+            QByteArray reply;
+            for (int i = 0; i < 100 && reply.size() < kPresenceReply.size(); ++i) {
+                pollfd pfd{master, POLLIN, 0};
+                if (::poll(&pfd, 1, 50) > 0) {
+                    char buf[64];
+                    const ssize_t n = ::read(master, buf, sizeof buf);
+                    if (n > 0)
+                        reply.append(buf, int(n));
+                }
+            }
+            QCOMPARE(reply, kPresenceReply);
+            QVERIFY(sim.stop());
+        }
+        ::close(master);
     }
 
     void flashKeptInAFile()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 // The process-wide date, time and number display settings: taken from the
@@ -11,9 +12,12 @@ struct DisplayFormats {
     QString longTime;      // Qt time pattern
     QChar decimalSeparator;
 
-    static DisplayFormats fromSystemLocale();
+    // The locale's short date and long time patterns without time-zone
+    // fields, and its decimal separator.
+    static DisplayFormats fromLocale(const QLocale &locale);
 };
 
+// Taken from the system locale at the first use, early in start-up.
 DisplayFormats &displayFormats();
 
 QString formatShortDate(const QDate &date);

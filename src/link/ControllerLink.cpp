@@ -2,4 +2,6 @@
 
 void TFormConfigZudured::closeLinkAtShutdown()
 {
+    if (CommSetup.LinkOpen)
+        CommSetup.LinkOpen = Link.CloseLink();
 }

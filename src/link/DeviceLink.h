@@ -13,7 +13,8 @@ class Transport;
 // (serial port or comm server, chosen by TCommSetup::Type at each open),
 // the short command exchange with its retries, the presence check and the
 // bracket around every device operation. Errors raised by a transport
-// inside an operation are thrown as ZavError.
+// inside an operation are thrown as ZavError; before they leave, the link
+// is closed and the bracket ended, so no busy state outlives them.
 class DeviceLink {
 public:
     static constexpr uint16_t DeviceSignature = 33;
@@ -29,6 +30,7 @@ public:
     bool CloseLink();
     void SendFrame();                          // the FrameLen bytes of FrameBuf
     void SendFrame(const QByteArray &line);    // comm server: a given line
+    // Refuses (throws) an expected count beyond FrameBuf before reading.
     int ReceiveFrame(int expectedCount, QByteArray *line = nullptr);
 
     // Command exchange, presence and bracket
@@ -41,9 +43,16 @@ public:
     bool LinkBusy() const { return m_busy; }
     bool LinkOpen() const { return m_setup.LinkOpen; }
 
+    // LenBytePut as the exchange takes it (its low 8 bits); a value that
+    // does not fit FrameBuf is refused (thrown) before anything is sent.
+    uint8_t ShortReplyLength();
+
     TCommSetup &setup() { return m_setup; }
 
 private:
+    void send(const QByteArray *line);
+    [[noreturn]] void abandon(const QString &text);
+
     TCommSetup &m_setup;
     LinkHost &m_host;
     std::unique_ptr<Transport> m_transport;

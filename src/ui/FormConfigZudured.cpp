@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ZavError.h"
+#include "monitor/PanelSonda.h"
 #include "ui/UiServices.h"
 
 #include <QAction>
@@ -78,15 +79,21 @@ void TFormConfigZudured::buildControls()
     central->setObjectName(QStringLiteral("Client"));
     setCentralWidget(central);
 
-    const auto placeholder = [central](const char *name, int left) {
-        auto *panel = new QWidget(central);
+    const auto probePanel = [central](const char *name, int left, const QString &hint, const QColor &fontColor) {
+        auto *panel = new TPanelSonda(central);
         panel->setObjectName(QLatin1String(name));
         panel->setGeometry(left, 0, 100, 30);
+        panel->setToolTip(hint);
+        QPalette look = panel->palette();
+        look.setColor(QPalette::WindowText, fontColor);
+        panel->setPalette(look);
+        panel->setState(sOff);
         return panel;
     };
-    PanelSondaTemp = placeholder("PanelSondaTemp", 0);
-    PanelSondaRH = placeholder("PanelSondaRH", 105);
-    PanelSondaEMC = placeholder("PanelSondaEMC", 210);
+    PanelSondaTemp = probePanel("PanelSondaTemp", 0, QStringLiteral("Temperature"), Qt::red);
+    PanelSondaRH = probePanel("PanelSondaRH", 105, QStringLiteral("Relative humidity"), Qt::blue);
+    PanelSondaEMC = probePanel("PanelSondaEMC", 210, QStringLiteral("Equilibrium Moisture Content"),
+                               QColor(128, 0, 0));
 
     EditTime = new QLineEdit(central);
     EditTime->setObjectName(QStringLiteral("EditTime"));
@@ -125,8 +132,8 @@ void TFormConfigZudured::buildControls()
     SMemo->setPlainText(QStringLiteral("Status"));
     SMemo->hide();
 
-    for (QWidget *w : {static_cast<QWidget *>(central), SMemo->viewport(), static_cast<QWidget *>(GroupBoxSetting),
-                       PanelSondaTemp, PanelSondaRH, PanelSondaEMC, static_cast<QWidget *>(EditTime)})
+    for (QWidget *w : std::initializer_list<QWidget *>{central, SMemo->viewport(), GroupBoxSetting, PanelSondaTemp,
+                                                       PanelSondaRH, PanelSondaEMC, EditTime})
         w->installEventFilter(this);
 }
 
@@ -267,11 +274,16 @@ void TFormConfigZudured::onTriggered(QAction *action, void (TFormConfigZudured::
 
 void TFormConfigZudured::runGuarded(const std::function<void()> &handler)
 {
+    // An error from inside a device operation ends that operation too.
     try {
         handler();
     } catch (const ZavError &error) {
+        if (Link.LinkBusy())
+            Link.EndDeviceOperation();
         m_ui.showError(error.text());
     } catch (const std::exception &error) {
+        if (Link.LinkBusy())
+            Link.EndDeviceOperation();
         m_ui.showError(QString::fromLocal8Bit(error.what()));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/Settings.h"
 #include "image/ConfigImage.h"
+#include "link/DeviceLink.h"
 #include "link/LinkHost.h"
 
 #include <QMainWindow>
@@ -18,6 +19,7 @@ class QMenu;
 class QPlainTextEdit;
 class QTimer;
 class TFBlock;
+class TPanelSonda;
 class TIniFile;
 class UiServices;
 
@@ -111,10 +113,13 @@ public:
     QString LastOpenFolder;
     QString LastSaveFolder;
 
+    // ---- device link -------------------------------------------------------
+    DeviceLink Link{CommSetup, *this};
+
     // ---- controls ----------------------------------------------------------
-    QWidget *PanelSondaTemp = nullptr;
-    QWidget *PanelSondaRH = nullptr;
-    QWidget *PanelSondaEMC = nullptr;
+    TPanelSonda *PanelSondaTemp = nullptr;
+    TPanelSonda *PanelSondaRH = nullptr;
+    TPanelSonda *PanelSondaEMC = nullptr;
     QLineEdit *EditTime = nullptr;
     QGroupBox *GroupBoxPeriod = nullptr;
     QGroupBox *GroupBoxSetting = nullptr;

@@ -115,10 +115,13 @@ bool SimServer::openSerial(const QString &path, int baud, QString &error)
         return false;
     }
     cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD | PARENB;
+    tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~(CSTOPB | PARODD | CRTSCTS);
     cfsetspeed(&tio, speed);
-    if (tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+    termios even = tio;
+    even.c_cflag |= PARENB;
+    // A pseudo-terminal standing in for the port may refuse parity; it has none anyway.
+    if (tcsetattr(m_fd, TCSANOW, &even) != 0 && tcsetattr(m_fd, TCSANOW, &tio) != 0) {
         error = errnoText("cannot set up the serial device");
         return false;
     }

@@ -1,0 +1,136 @@
+#include "app/ZavError.h"
+#include "link/Transport.h"
+
+#include <QDeadlineTimer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+const QByteArray kLineEnd("\r\n");
+
+class CommServerTransport : public Transport {
+public:
+    explicit CommServerTransport(const TCommSetup &setup) : m_setup(setup) {}
+
+    void open() override
+    {
+        bool numeric = false;
+        const int port = m_setup.TCPPort.trimmed().toInt(&numeric);
+        if (!numeric || port < 0 || port > 65535)
+            throw ZavError(QStringLiteral("'%1' is not a valid TCP port number.").arg(m_setup.TCPPort));
+        m_pending.clear();
+        m_socket.connectToHost(m_setup.TCPHost, quint16(port));
+        if (!m_socket.waitForConnected(kServerConnectTimeoutMs)) {
+            const QString reason = m_socket.errorString();
+            m_socket.abort();
+            throw ZavError(QStringLiteral("The comm server %1:%2 cannot be reached: %3")
+                               .arg(m_setup.TCPHost)
+                               .arg(port)
+                               .arg(reason));
+        }
+        m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        try {
+            writeLine(ServerLoginLine(m_setup));
+            if (!readLine())
+                throw ZavError(QStringLiteral("The comm server did not answer the login."));
+        } catch (...) {
+            m_socket.abort();
+            throw;
+        }
+    }
+
+    void close() override
+    {
+        m_socket.disconnectFromHost();
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            m_socket.abort();
+        m_pending.clear();
+    }
+
+    bool isOpen() const override { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+    void send(const FrameBuffer &frame, int length, const QByteArray *line) override
+    {
+        // A reply that came after its exchange gave up belongs to no request.
+        m_pending.clear();
+        m_socket.readAll();
+        writeLine(line ? *line : ServerRequestLine(frame, length));
+    }
+
+    int receive(FrameBuffer &frame, int, QByteArray *line) override
+    {
+        const std::optional<QByteArray> reply = readLine();
+        if (line)
+            *line = reply.value_or(QByteArray());
+        return reply ? ServerReplyToFrame(*reply, frame) : 0;
+    }
+
+private:
+    void writeLine(const QByteArray &text)
+    {
+        if (m_socket.write(text + kLineEnd) < 0)
+            throw ZavError(droppedText());
+        QDeadlineTimer deadline(kServerSlackMs);
+        while (m_socket.bytesToWrite() > 0) {
+            if (!m_socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+                if (m_socket.state() != QAbstractSocket::ConnectedState)
+                    throw ZavError(droppedText());
+                if (deadline.hasExpired())
+                    throw ZavError(QStringLiteral("Sending to the comm server timed out."));
+            }
+        }
+    }
+
+    // One line without its CR LF; nothing when the server stays silent past
+    // the bound. A lone CR or LF is part of the line.
+    std::optional<QByteArray> readLine()
+    {
+        const int attempts = std::max<int>(1, m_setup.Retrying);
+        QDeadlineTimer deadline(kServerSlackMs + attempts * int(m_setup.TimeOut));
+        for (;;) {
+            const int end = m_pending.indexOf(kLineEnd);
+            if (end > kServerLineMax || (end < 0 && m_pending.size() > kServerLineMax && !pendingMayEndAtLimit()))
+                throw ZavError(QStringLiteral("The comm server sent a line longer than %1 characters.")
+                                   .arg(kServerLineMax));
+            if (end >= 0) {
+                const QByteArray result = m_pending.left(end);
+                m_pending.remove(0, end + kLineEnd.size());
+                return result;
+            }
+            if (m_socket.bytesAvailable() == 0) {
+                if (deadline.hasExpired())
+                    return std::nullopt;
+                if (!m_socket.waitForReadyRead(int(deadline.remainingTime()))) {
+                    if (m_socket.state() != QAbstractSocket::ConnectedState)
+                        throw ZavError(droppedText());
+                    if (deadline.hasExpired())
+                        return std::nullopt;
+                }
+            }
+            m_pending += m_socket.readAll();
+        }
+    }
+
+    // A full-length line whose CR is in and whose LF is still on its way.
+    bool pendingMayEndAtLimit() const
+    {
+        return m_pending.size() == kServerLineMax + 1 && m_pending.endsWith('\r');
+    }
+
+    QString droppedText() const
+    {
+        return QStringLiteral("The connection to the comm server %1 was lost.").arg(m_setup.TCPHost);
+    }
+
+    const TCommSetup &m_setup;
+    QTcpSocket m_socket;
+    QByteArray m_pending;
+};
+} // namespace
+
+std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup)
+{
+    return std::make_unique<CommServerTransport>(setup);
+}

@@ -1,0 +1,185 @@
+#include "link/DeviceLink.h"
+
+#include "app/ZavError.h"
+#include "link/EscapeWatcher.h"
+#include "link/FrameCodec.h"
+#include "link/LinkHost.h"
+#include "link/Transport.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+QString lengthRefusal(int length)
+{
+    return QStringLiteral("The expected reply length %1 does not fit the frame buffer of %2 bytes; check the "
+                          "reply lengths in the settings file.")
+        .arg(length)
+        .arg(kFrameBufSize);
+}
+} // namespace
+
+DeviceLink::DeviceLink(TCommSetup &setup, LinkHost &host)
+    : m_setup(setup)
+    , m_host(host)
+{
+}
+
+DeviceLink::~DeviceLink() = default;
+
+bool DeviceLink::OpenLink()
+{
+    if (m_transport)
+        m_transport->close();
+    m_transport = m_setup.isCommServer() ? makeCommServerTransport(m_setup) : makeSerialTransport(m_setup);
+    try {
+        m_transport->open();
+    } catch (const ZavError &error) {
+        m_transport->close();
+        m_host.showConnectError(error.text());
+        m_setup.LinkOpen = false;
+        return false;
+    }
+    if (!m_setup.isCommServer())
+        m_setup.AttemptBudget = std::max<uint8_t>(1, m_setup.Retrying);
+    m_setup.LinkOpen = m_transport->isOpen();
+    return m_setup.LinkOpen;
+}
+
+bool DeviceLink::CloseLink()
+{
+    if (m_transport)
+        m_transport->close();
+    m_setup.LinkOpen = m_transport && m_transport->isOpen();
+    return m_setup.LinkOpen;
+}
+
+void DeviceLink::SendFrame()
+{
+    send(nullptr);
+}
+
+void DeviceLink::SendFrame(const QByteArray &line)
+{
+    send(&line);
+}
+
+void DeviceLink::send(const QByteArray *line)
+{
+    if (!m_transport || !m_transport->isOpen())
+        abandon(QStringLiteral("The link to the device is not open."));
+    try {
+        m_transport->send(FrameBuf, std::min<int>(m_setup.FrameLen, kFrameBufSize), line);
+    } catch (const ZavError &error) {
+        abandon(error.text());
+    }
+}
+
+int DeviceLink::ReceiveFrame(int expectedCount, QByteArray *line)
+{
+    if (expectedCount < 0 || expectedCount > kFrameBufSize)
+        abandon(lengthRefusal(expectedCount));
+    if (!m_transport || !m_transport->isOpen())
+        abandon(QStringLiteral("The link to the device is not open."));
+    int count = 0;
+    try {
+        count = m_transport->receive(FrameBuf, expectedCount, line);
+    } catch (const ZavError &error) {
+        abandon(error.text());
+    }
+    m_setup.FrameLen = uint16_t(count);
+    return count;
+}
+
+void DeviceLink::abandon(const QString &text)
+{
+    if (m_transport)
+        m_transport->close();
+    m_setup.LinkOpen = false;
+    if (m_busy)
+        EndDeviceOperation();
+    throw ZavError(text);
+}
+
+uint8_t DeviceLink::ShortReplyLength()
+{
+    if (m_setup.LenBytePut < 0 || m_setup.LenBytePut > kFrameBufSize)
+        abandon(lengthRefusal(m_setup.LenBytePut));
+    return uint8_t(m_setup.LenBytePut);
+}
+
+bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, uint8_t expectedLength,
+                               uint16_t expectedEcho, bool write)
+{
+    if (!LinkOpen())
+        return false;
+    const uint8_t address = m_setup.addressByte();
+    uint8_t budget = m_setup.isCommServer() ? 1 : std::max<uint8_t>(1, m_setup.AttemptBudget);
+    uint16_t reply = 0;
+    bool result = true;
+    bool failed = false;
+    do {
+        m_setup.FrameLen = uint16_t(BuildShortRequest(FrameBuf, address, command, index, value, write));
+        SendFrame();
+        const int received = ReceiveFrame(expectedLength);
+        const int status = received != expectedLength
+                               ? FrameBadLength
+                               : ParseShortReply(FrameBuf, reply, address, command, index, write);
+        // A write counts only when the device echoes the value written; the
+        // same value is sent again while attempts remain.
+        failed = status != FrameAccepted || (write && reply != expectedEcho);
+        if (failed) {
+            --budget;
+            result = budget != 0;
+        }
+    } while (result && failed);
+    value = reply;
+    return result;
+}
+
+bool DeviceLink::IsDevicePresent()
+{
+    uint16_t value = 0;
+    return ExchangeShort(m_setup.ComParam, 0, value, ShortReplyLength(), 0, false) && value == DeviceSignature;
+}
+
+bool DeviceLink::WaitForDevice()
+{
+    EscapeWatcher::install();
+    EscapeWatcher::reset();
+    bool result = true;
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (EscapeWatcher::takePressed())
+            result = false;
+        // Shutdown closes the link while the wait runs.
+        if (!LinkOpen())
+            return false;
+        if (IsDevicePresent())
+            return result;
+        if (!result)
+            return false;
+    }
+}
+
+bool DeviceLink::BeginDeviceOperation()
+{
+    if (m_busy)
+        return false;
+    if (!OpenLink()) {
+        m_host.appendStatus(QStringLiteral("Can not connect selected port !!!"));
+        return false;
+    }
+    m_busy = true;
+    m_host.setBusyCursor(true);
+    return true;
+}
+
+void DeviceLink::EndDeviceOperation()
+{
+    m_host.setBusyCursor(false);
+    if (LinkOpen())
+        CloseLink();
+    m_busy = false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "link/FrameTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// One way of reaching the device. Opening errors and errors while moving
+// bytes are thrown as ZavError with a text the operator can act on; a reply
+// that is late, short or malformed is no error: the byte count tells.
+class Transport {
+public:
+    virtual ~Transport() = default;
+
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Sends the first `length` bytes of the frame. The comm server sends the
+    // given line instead when there is one; the serial port ignores it.
+    virtual void send(const FrameBuffer &frame, int length, const QByteArray *line) = 0;
+    // Places the reply in the frame and returns how many bytes it holds.
+    // `line` receives the comm server's reply line (empty on serial).
+    virtual int receive(FrameBuffer &frame, int expectedCount, QByteArray *line) = 0;
+};
+
+std::unique_ptr<Transport> makeSerialTransport(const TCommSetup &setup);
+std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
+
+// ---- pure parts of the two transports ------------------------------------
+
+// Bits per second for a baud name (any letter case); "Custom" selects
+// customBaud, an unknown name 9600.
+int BaudFromName(const QString &name, int customBaud);
+
+// Total serial read time-out in ms: per byte the larger of 1 ms and its
+// wire time (11 bits at 8E1), plus the constant.
+int SerialReadTimeoutMs(int expectedCount, int baud, int timeOutMs);
+
+// The text for a serial port the user has no rights to open.
+QString SerialPermissionText(const QString &location, const QString &group);
+// Name of the group owning a file; empty when it cannot be found.
+QString FileGroupName(const QString &path);
+
+constexpr int kServerLineMax = 16384;
+constexpr int kServerConnectTimeoutMs = 10000;
+// How long the comm server may stay silent beyond the device's own
+// time-outs and retries before an exchange counts as failed.
+constexpr int kServerSlackMs = 10000;
+
+QByteArray ServerLoginLine(const TCommSetup &setup);
+QByteArray ServerRequestLine(const FrameBuffer &frame, int length);
+
+// Reads the record at or after `position` (counting from 1) of a comm
+// server reply line. True when a record was found; `answer` then holds its
+// ANSWER text, its ERROR word, or "format" for a malformed one.
+bool ParseServerReply(const QByteArray &line, QByteArray &body, QByteArray &answer, int &position);
+
+// Walks the records of a reply line; the last one read decides. Its answer
+// goes to the frame (cut at the frame's size); the result is its length,
+// 0 for "TimeOut", for no record, or for a trailing fragment.
+int ServerReplyToFrame(const QByteArray &line, FrameBuffer &frame);

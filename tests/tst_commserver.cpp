@@ -1,0 +1,372 @@
+// zudured-commserver between real TCP clients and a real zav-sim on a pty.
+
+#include "CommServerProcess.h"
+#include "LineClient.h"
+#include "SimProcess.h"
+
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+const QByteArray kLogin = "USER=Configurator BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1";
+const QByteArray kPresence = hex("01 E1 30 30 30 30 30 30 04");
+const QByteArray kPresenceReply = hex("02 E1 30 30 30 30 30 30 32 31 32 31 03 0D");
+const QByteArray kSpeedBright = hex("01 E1 30 30 30 33 30 33 04");  // parameter 3
+const QByteArray kSpeedBrightReply = hex("02 E1 30 30 30 33 30 30 31 34 31 37 03 0D");
+
+QByteArray request(const QByteArray &frame)
+{
+    return "BODY=" + frame + "END ";
+}
+
+QByteArray answer(const QByteArray &frame, const QByteArray &reply)
+{
+    return "BODY=" + frame + "END ANSWER=" + reply + "END";
+}
+
+QByteArray login(int timeoutMs, int attempts)
+{
+    return QStringLiteral("USER=Configurator BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=%1 RET=%2")
+        .arg(timeoutMs)
+        .arg(attempts)
+        .toLatin1();
+}
+
+} // namespace
+
+class TestCommServer : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<CommServerProcess> m_server;
+
+    // A simulator with the given switches and a comm server on its pty.
+    bool startChain(const QStringList &simArguments = {}, const QStringList &serverArguments = {})
+    {
+        m_server.reset();
+        m_sim = std::make_unique<SimProcess>(simArguments);
+        if (!m_sim->start()) {
+            qWarning() << m_sim->error();
+            return false;
+        }
+        m_server = std::make_unique<CommServerProcess>(m_sim->ptyPath(), serverArguments);
+        if (!m_server->start()) {
+            qWarning() << m_server->error();
+            return false;
+        }
+        return true;
+    }
+
+    bool loggedIn(LineClient &client, const QByteArray &loginLine = kLogin)
+    {
+        if (!client.connectTo(m_server->host(), m_server->port()) || !client.sendLine(loginLine))
+            return false;
+        return client.readLine().startsWith("LOGIN=OK");
+    }
+
+    // The server still serves a new client.
+    void expectServing()
+    {
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+        QCOMPARE(m_server->process().state(), QProcess::Running);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (SimProcess::program().isEmpty() || CommServerProcess::program().isEmpty())
+            QSKIP("zav-sim or zudured-commserver is not built");
+    }
+
+    void cleanup()
+    {
+        if (m_server)
+            QVERIFY(m_server->stop());
+        m_server.reset();
+        m_sim.reset();
+    }
+
+    void forwardsFrames()
+    {
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(client.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(client.sendLine(kLogin));
+        const QByteArray loginAnswer = client.readLine();
+        QVERIFY2(loginAnswer.startsWith("LOGIN=OK BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1"),
+                 loginAnswer.constData());
+        QVERIFY(!loginAnswer.contains("BODY="));
+
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+
+        const QByteArray blockRead = hex("01 E1 3F 31 33 38 3C 39 04");
+        QVERIFY(client.sendLine(request(blockRead)));
+        const QByteArray block = client.readLine();
+        QVERIFY(block.startsWith("BODY=" + blockRead + "END ANSWER=" + hex("02 E1 3F 31 33 38")));
+        QVERIFY(block.endsWith(hex("03 0D") + "END"));
+        QCOMPARE(block.size(), int(answer(blockRead, QByteArray(522, 'x')).size()));
+
+        // Two requests in one write are answered in order.
+        QVERIFY(client.sendRaw(request(kSpeedBright) + "\r\n" + request(kPresence) + "\r\n"));
+        QCOMPARE(client.readLine(), answer(kSpeedBright, kSpeedBrightReply));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+    }
+
+    void silentDeviceTimesOutAfterEveryAttempt()
+    {
+        QVERIFY(startChain({QStringLiteral("--silent"), QStringLiteral("--verbose")}));
+        LineClient client;
+        QVERIFY(loggedIn(client, login(50, 3)));
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), "BODY=" + kPresence + "END ERROR=TimeOut ");
+        QTRY_COMPARE(m_sim->standardError().count("zav-sim: <-"), 3);
+    }
+
+    void retriesUntilTheDeviceAnswers()
+    {
+        QVERIFY(startChain({QStringLiteral("--absent"), QStringLiteral("2")}));
+        LineClient client;
+        QVERIFY(loggedIn(client, login(50, 3)));
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+    }
+
+    void incompleteReplyForwardedAsItCame()
+    {
+        QVERIFY(startChain({QStringLiteral("--truncate"), QStringLiteral("1")}));
+        LineClient client;
+        QVERIFY(loggedIn(client, login(50, 2)));
+        QVERIFY(client.sendLine(request(kPresence)));
+        const QByteArray line = client.readLine();
+        QVERIFY2(line.startsWith("BODY=" + kPresence + "END ANSWER=" + hex("02")), line.toHex(' ').constData());
+        QVERIFY(line.endsWith("END"));
+        QVERIFY(line.size() < answer(kPresence, kPresenceReply).size());
+    }
+
+    void secondClientWaitsForTheFirst()
+    {
+        QVERIFY(startChain());
+        LineClient first;
+        QVERIFY(loggedIn(first));
+        LineClient second;
+        QVERIFY(second.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(second.sendLine(kLogin));
+        QVERIFY(second.sendLine(request(kSpeedBright)));
+        QCOMPARE(second.readLine(300), QByteArray());
+        QVERIFY(second.timedOut());
+
+        QVERIFY(first.sendLine(request(kPresence)));
+        QCOMPARE(first.readLine(), answer(kPresence, kPresenceReply));
+        first.disconnect();
+
+        QVERIFY(second.readLine().startsWith("LOGIN=OK"));
+        QCOMPARE(second.readLine(), answer(kSpeedBright, kSpeedBrightReply));
+    }
+
+    void clientLeavingMidRequestFreesTheLine()
+    {
+        // The device takes 300 ms: the first client is gone before it answers.
+        QVERIFY(startChain({QStringLiteral("--delay"), QStringLiteral("300")}));
+        {
+            LineClient leaving;
+            QVERIFY(loggedIn(leaving, login(1000, 1)));
+            QVERIFY(leaving.sendLine(request(kSpeedBright)));
+            QTest::qWait(50);
+        }
+        LineClient next;
+        QVERIFY(loggedIn(next, login(1000, 1)));
+        QVERIFY(next.sendLine(request(kPresence)));
+        // Its own reply, not the one the first client left behind.
+        QCOMPARE(next.readLine(), answer(kPresence, kPresenceReply));
+        QTRY_VERIFY(m_server->standardError().contains("disconnected during a request"));
+    }
+
+    void refusesBadLogins_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("no login") << request(kPresence);
+        QTest::newRow("not key=value") << QByteArray("HELLO");
+        QTest::newRow("parity") << QByteArray("USER=x BAUD=9600 PARITY=FOO DATAB=8 STOPB=1 TOUT=100 RET=1");
+        QTest::newRow("data bits") << QByteArray("USER=x BAUD=9600 PARITY=EVEN DATAB=9 STOPB=1 TOUT=100 RET=1");
+        QTest::newRow("time-out") << QByteArray("USER=x BAUD=9600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=abc RET=1");
+        QTest::newRow("attempts missing") << QByteArray("USER=x BAUD=9600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100");
+        QTest::newRow("custom without rate") << QByteArray("USER=x BAUD=Custom PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1");
+    }
+
+    void refusesBadLogins()
+    {
+        QFETCH(QByteArray, line);
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(client.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(client.sendLine(line));
+        QVERIFY(client.readLine().startsWith("LOGIN=ERROR "));
+        QVERIFY(client.waitForClose());
+        expectServing();
+    }
+
+    void loginSetsTheLine_data()
+    {
+        QTest::addColumn<QStringList>("serverArguments");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("accepted");
+        QTest::newRow("custom rate") << QStringList{QStringLiteral("--custom-baud"), QStringLiteral("1000")}
+                                     << QByteArray("USER=x BAUD=custom PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1")
+                                     << QByteArray("LOGIN=OK BAUD=1000 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1");
+        QTest::newRow("unknown rate means 9600") << QStringList{}
+                                                 << QByteArray("USER=x BAUD=12345 PARITY=NONE DATAB=7 STOPB=2 TOUT=5 RET=2")
+                                                 << QByteArray("LOGIN=OK BAUD=9600 PARITY=NONE DATAB=7 STOPB=2 TOUT=5 RET=2");
+        QTest::newRow("no attempts means one") << QStringList{}
+                                               << QByteArray("USER=x BAUD=115200 PARITY=ODD DATAB=8 STOPB=1 TOUT=100 RET=0")
+                                               << QByteArray("LOGIN=OK BAUD=115200 PARITY=ODD DATAB=8 STOPB=1 TOUT=100 RET=1");
+    }
+
+    void loginSetsTheLine()
+    {
+        QFETCH(QStringList, serverArguments);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, accepted);
+        QVERIFY(startChain({}, serverArguments));
+        LineClient client;
+        QVERIFY(client.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(client.sendLine(line));
+        QCOMPARE(client.readLine(), accepted);
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+    }
+
+    void unreadableLineAnsweredWithFormat()
+    {
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        for (const QByteArray &line : {QByteArray("HELLO"), QByteArray("BODY=END "), QByteArray("BODY=abc")}) {
+            QVERIFY(client.sendLine(line));
+            QCOMPARE(client.readLine(), QByteArray("BODY=END ERROR=format "));
+        }
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+    }
+
+    void overLongLineDropsTheClient_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("without end") << QByteArray(20000, 'A');
+        QTest::newRow("complete line") << "BODY=" + QByteArray(16400, '0') + "END \r\n";
+    }
+
+    void overLongLineDropsTheClient()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendRaw(bytes));
+        QVERIFY(client.waitForClose());
+        expectServing();
+    }
+
+    void longestLineAccepted()
+    {
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(loggedIn(client, login(20, 1)));
+        const QByteArray frame = QByteArray(16384 - 9, '0');
+        QVERIFY(client.sendLine(request(frame)));
+        QCOMPARE(client.readLine(), "BODY=" + frame + "END ERROR=TimeOut ");
+    }
+
+    void idleClientDropped()
+    {
+        QVERIFY(startChain({}, {QStringLiteral("--idle-timeout"), QStringLiteral("1")}));
+        LineClient idle;
+        QVERIFY(loggedIn(idle));
+        LineClient waiting;
+        QVERIFY(waiting.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(waiting.sendLine(kLogin));
+        QVERIFY(idle.waitForClose(10000));
+        QVERIFY(waiting.readLine(10000).startsWith("LOGIN=OK"));
+        QTRY_VERIFY(m_server->standardError().contains("idle time-out"));
+    }
+
+    void refusesToStart_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no serial line") << QStringList{} << QStringLiteral("--serial");
+        QTest::newRow("missing serial line")
+            << QStringList{QStringLiteral("--serial"), QStringLiteral("/nonexistent/ttyUSB9")}
+            << QStringLiteral("/nonexistent/ttyUSB9");
+        QTest::newRow("not a serial line") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/null")}
+                                           << QStringLiteral("not a serial line");
+        QTest::newRow("bad address") << QStringList{QStringLiteral("--serial"), QStringLiteral("/dev/null"),
+                                                    QStringLiteral("--listen"), QStringLiteral("nowhere")}
+                                     << QStringLiteral("--listen");
+    }
+
+    void refusesToStart()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        QProcess p;
+        p.start(CommServerProcess::program(), arguments);
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY(p.exitCode() != 0);
+        const QByteArray err = p.readAllStandardError();
+        QVERIFY2(err.contains(message.toLocal8Bit()), err.constData());
+    }
+
+    void refusesATakenAddress()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        QTcpServer taken;
+        QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+        QProcess p;
+        p.start(CommServerProcess::program(),
+                {QStringLiteral("--serial"), sim.ptyPath(), QStringLiteral("--listen"),
+                 QStringLiteral("127.0.0.1:%1").arg(taken.serverPort())});
+        QVERIFY(p.waitForFinished(10000));
+        QVERIFY(p.exitCode() != 0);
+        QVERIFY(p.readAllStandardError().contains("cannot listen"));
+    }
+
+    void helpNamesEveryOption()
+    {
+        QProcess p;
+        p.start(CommServerProcess::program(), {QStringLiteral("--help")});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray help = p.readAllStandardOutput();
+        for (const char *option : {"--serial", "--listen", "--custom-baud", "--idle-timeout", "--verbose"})
+            QVERIFY2(help.contains(option), option);
+    }
+
+    void logsNoPayloadUnlessVerbose()
+    {
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+        client.disconnect();
+        QTRY_VERIFY(m_server->standardError().contains("disconnected"));
+        const QByteArray log = m_server->standardError();
+        QVERIFY(!log.contains("01 e1"));
+        QVERIFY(!log.contains(kPresence));
+        QVERIFY(log.contains("connected"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommServer)
+#include "tst_commserver.moc"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "SerialLine.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The comm server's text lines: the client's login line and request lines
+// in, one answer line out per line read. Lines are raw bytes.
+namespace lineprotocol {
+
+constexpr int MaxLineLength = 16384;
+
+struct Login {
+    LineSettings line;
+    int timeoutMs = 100;
+    int attempts = 1;
+};
+
+// "USER=.. BAUD=.. PARITY=.. DATAB=.. STOPB=.. TOUT=.. RET=..". Baud names
+// as the tool knows them ("Custom" takes customBaud; an unknown name means
+// 9600, as on the tool's own serial link). RET 0 counts as one attempt.
+bool parseLogin(const QByteArray &text, int customBaud, Login &login, QString &error);
+QByteArray loginAccepted(const Login &login);
+QByteArray loginRefused(const QString &reason);
+
+// "BODY=" frame "END ": the frame is everything up to the last "END".
+bool parseRequest(const QByteArray &text, QByteArray &frame);
+
+QByteArray answerLine(const QByteArray &frame, const QByteArray &reply);
+QByteArray errorLine(const QByteArray &frame, const QByteArray &word);
+
+} // namespace lineprotocol
