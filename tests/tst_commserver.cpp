@@ -2,10 +2,20 @@
 
 #include "CommServerProcess.h"
 #include "LineClient.h"
+#include "RecordingLinkHost.h"
 #include "SimProcess.h"
+#include "ZavDevice.h"
+
+#include "link/DeviceLink.h"
+#include "link/FrameCodec.h"
 
 #include <QTcpServer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +132,66 @@ private Q_SLOTS:
         QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
     }
 
+    // The tool's own link (comm server type) through the server to the simulator.
+    void toolLinkThroughTheChain()
+    {
+        QVERIFY(startChain());
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+
+        QVERIFY(link.BeginDeviceOperation());
+        QVERIFY(link.WaitForDevice());
+        uint16_t value = 0;
+        QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
+        QCOMPARE(value, uint16_t(75));  // SpeedScroll as the display leaves the factory
+        QVERIFY(link.ExchangeShort(setup.ComParam, 5, value = 7, link.ShortReplyLength(), 7, true));
+        QCOMPARE(value, uint16_t(7));
+
+        // Page 28, the character set, as two blocks.
+        QByteArray page;
+        for (uint8_t block : {uint8_t(56), uint8_t(57)}) {
+            setup.FrameLen = uint16_t(BuildBlockRequest(link.FrameBuf, link.BlockBuf, block, setup.addressByte(),
+                                                        setup.ComGetFlash, false));
+            link.SendFrame();
+            QCOMPARE(link.ReceiveFrame(setup.LenByteGet), 522);
+            uint8_t pageNumber = 0;
+            QCOMPARE(ParseBlockReply(link.FrameBuf, link.BlockBuf, pageNumber, setup.addressByte(), setup.ComGetFlash,
+                                     true),
+                     0);
+            QCOMPARE(pageNumber, uint8_t(28));
+            page.append(reinterpret_cast<const char *>(link.BlockBuf.data()), kBlockSize);
+        }
+        QCOMPARE(page, zavsim::ZavDevice::defaultFlash().mid(28 * 512, 512));
+        link.EndDeviceOperation();
+        QVERIFY(!link.LinkOpen());
+        QVERIFY(host.connectErrors.isEmpty());
+        QVERIFY(host.status.isEmpty());
+    }
+
+    void toolLinkToASilentDevice()
+    {
+        QVERIFY(startChain({QStringLiteral("--silent"), QStringLiteral("--verbose")}));
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        setup.TimeOut = 30;
+        setup.Retrying = 2;
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+        QVERIFY(link.BeginDeviceOperation());
+        uint16_t value = 0;
+        // One request from the tool; the server makes the two attempts.
+        QVERIFY(!link.ExchangeShort(setup.ComParam, 0, value, link.ShortReplyLength(), 0, false));
+        QTRY_COMPARE(m_sim->standardError().count("zav-sim: <-"), 2);
+        link.EndDeviceOperation();
+        QVERIFY(!link.LinkBusy());
+    }
+
     void silentDeviceTimesOutAfterEveryAttempt()
     {
         QVERIFY(startChain({QStringLiteral("--silent"), QStringLiteral("--verbose")}));
@@ -151,6 +221,40 @@ private Q_SLOTS:
         QVERIFY2(line.startsWith("BODY=" + kPresence + "END ANSWER=" + hex("02")), line.toHex(' ').constData());
         QVERIFY(line.endsWith("END"));
         QVERIFY(line.size() < answer(kPresence, kPresenceReply).size());
+    }
+
+    void replyPickedOutOfLineNoise()
+    {
+        // The test plays the device on the other end of a pseudo-terminal.
+        const int device = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(device >= 0);
+        QVERIFY(grantpt(device) == 0 && unlockpt(device) == 0);
+        m_server = std::make_unique<CommServerProcess>(QString::fromLocal8Bit(ptsname(device)));
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendLine(request(kPresence)));
+
+        QByteArray got;
+        for (int i = 0; i < 100 && got.size() < kPresence.size(); ++i) {
+            pollfd pfd{device, POLLIN, 0};
+            char buf[64];
+            if (::poll(&pfd, 1, 50) > 0 && (pfd.revents & POLLIN)) {
+                const ssize_t n = ::read(device, buf, sizeof buf);
+                if (n > 0)
+                    got.append(buf, int(n));
+            }
+        }
+        QCOMPARE(got, kPresence);
+        // The request's echo and a NUL before the reply, NUL bytes inside it.
+        QByteArray noisy = kPresence + '\0';
+        for (char c : kPresenceReply)
+            noisy += QByteArray(1, c) + '\0';
+        QCOMPARE(::write(device, noisy.constData(), size_t(noisy.size())), ssize_t(noisy.size()));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+        QVERIFY(m_server->stop());
+        m_server.reset();
+        ::close(device);
     }
 
     void secondClientWaitsForTheFirst()

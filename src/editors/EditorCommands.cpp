@@ -1,5 +1,36 @@
 #include "ui/FormConfigZudured.h"
 
+#include "editors/FormChars.h"
+#include "editors/FormStrings.h"
+#include "ui/UiServices.h"
+
+#include <QAction>
+#include <QMessageBox>
+
 void TFormConfigZudured::connectEditors()
 {
+    FormChars = new TFormChars(Image.CharsPageCopy, this);
+    FormStrings = new TFormStrings(Image.ProgramPageCopy, ui(), this);
+    onTriggered(MChar, &TFormConfigZudured::MCharClick);
+    onTriggered(MStrings, &TFormConfigZudured::MStringsClick);
+}
+
+// The editors change only their page copy; a page reaches the image, with
+// its checksum renewed over the copied bytes, when its editor ends with Yes.
+void TFormConfigZudured::MCharClick()
+{
+    if (ui().execDialog(*FormChars) != QMessageBox::Yes)
+        return;
+    Image.WriteImagePage(AsciiTabPage, Image.CharsPageCopy);
+    Image.PageChecksum(AsciiTabPage, 0, 511);
+    BufferChanged = true;
+}
+
+void TFormConfigZudured::MStringsClick()
+{
+    if (ui().execDialog(*FormStrings) != QMessageBox::Yes)
+        return;
+    Image.WriteImagePage(ProgramPage, Image.ProgramPageCopy);
+    Image.PageChecksum(ProgramPage, 0, 511);
+    BufferChanged = true;
 }

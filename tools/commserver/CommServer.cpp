@@ -212,8 +212,9 @@ bool CommServer::ensureLine()
             log(QStringLiteral("serial line %1: cannot set %2 baud: %3").arg(m_line.path()).arg(m_login.line.baud).arg(error));
             return false;
         }
-        if (!warning.isEmpty())
+        if (!warning.isEmpty() && warning != m_lineWarning)
             log(QStringLiteral("serial line %1: %2").arg(m_line.path(), warning));
+        m_lineWarning = warning;
         m_appliedValid = true;
     }
     return true;
@@ -272,7 +273,9 @@ void CommServer::onLineData(const QByteArray &bytes)
         return;
     }
     for (char c : bytes) {
-        if (m_reply.isEmpty() && c != STX)
+        // NUL bytes never belong to a reply (line turn-around noise), as
+        // on the tool's own serial port, which drops them too.
+        if (c == 0 || (m_reply.isEmpty() && c != STX))
             continue;  // noise, or the echo of our own request on a two-wire bus
         m_reply.append(c);
         // Complete: ETX (never at the address position) and one byte after it.

@@ -62,6 +62,7 @@ private:
     QTcpServer m_server;
     SerialLine m_line;
     bool m_appliedValid = false;
+    QString m_lineWarning;       // said once, not at every login
 
     QTcpSocket *m_active = nullptr;
     QString m_activePeer;

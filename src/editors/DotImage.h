@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+// A fixed-size picture the editor draws into pixel by pixel, reporting
+// clicks, double clicks and button presses with their pixel.
+class TDotImage : public QWidget {
+    Q_OBJECT
+
+public:
+    TDotImage(const QSize &size, QWidget *parent = nullptr);
+
+    QImage &image() { return m_image; }
+    const QImage &image() const { return m_image; }
+    int Tag = 0;
+
+Q_SIGNALS:
+    void clicked();
+    void doubleClicked();
+    void pressed(Qt::MouseButton button, QPoint pixel);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QImage m_image;
+};

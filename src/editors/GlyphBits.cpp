@@ -1,0 +1,78 @@
+#include "editors/GlyphBits.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace glyph {
+
+int byteOffset(int glyphIndex, int column)
+{
+    return kGlyphBytes * glyphIndex + (kColumns - 1 - column);
+}
+
+uint8_t rowMask(int row)
+{
+    return uint8_t(0x40 >> row);
+}
+
+bool dotLit(const PageBuffer &page, int glyphIndex, Dot dot)
+{
+    return (page[byteOffset(glyphIndex, dot.column)] & rowMask(dot.row)) != 0;
+}
+
+void setDot(PageBuffer &page, int glyphIndex, Dot dot, bool lit)
+{
+    uint8_t &byte = page[byteOffset(glyphIndex, dot.column)];
+    if (lit)
+        byte |= rowMask(dot.row);
+    else
+        byte &= uint8_t(~rowMask(dot.row));
+}
+
+Dot dotAt(QPoint pixel, int dotSize)
+{
+    // Pixel 0 lies before the first square and still counts as its dot.
+    const int column = std::max(pixel.x() - 1, 0) / dotSize;
+    const int row = std::max(pixel.y() - 1, 0) / dotSize;
+    return Dot{std::min(column, kColumns - 1), std::min(row, kRows - 1)};
+}
+
+QRect dotRect(Dot dot, int dotSize)
+{
+    return QRect(QPoint(dot.column * dotSize + 1, dot.row * dotSize + 1),
+                 QPoint((dot.column + 1) * dotSize - 2, (dot.row + 1) * dotSize - 2));
+}
+
+void drawDot(QImage &image, Dot dot, int dotSize, bool lit)
+{
+    const QRect square = dotRect(dot, dotSize);
+    QPainter painter(&image);
+    painter.fillRect(square, Qt::black);
+    if (!lit)
+        painter.fillRect(square.adjusted(1, 1, -1, -1), Qt::white);
+}
+
+void drawGlyph(QImage &image, const PageBuffer &page, int glyphIndex, int dotSize)
+{
+    for (int column = 0; column < kColumns; ++column)
+        for (int row = 0; row < kRows; ++row) {
+            const Dot dot{column, row};
+            drawDot(image, dot, dotSize, dotLit(page, glyphIndex, dot));
+        }
+}
+
+QChar character(int glyphIndex)
+{
+    return QChar(kFirstCode + glyphIndex);
+}
+
+QString description(int glyphIndex)
+{
+    const int code = kFirstCode + glyphIndex;
+    return QString(character(glyphIndex)) + QLatin1Char(':') + QString::number(code) + QStringLiteral(":$")
+        + QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace glyph

@@ -1,0 +1,286 @@
+#include "ControllerFixture.h"
+#include "editors/DotImage.h"
+#include "editors/FormChars.h"
+#include "editors/GlyphBits.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+namespace {
+const QRgb kBlack = QColor(Qt::black).rgb();
+const QRgb kWhite = QColor(Qt::white).rgb();
+constexpr int kGlyphA = 33;
+
+void openGlyph(TFormChars &form, int glyphIndex)
+{
+    QTest::mouseDClick(form.CellImages.at(glyphIndex), Qt::LeftButton, {}, QPoint(25, 35));
+}
+
+void pressDot(TFormChars &form, QPoint pixel, Qt::MouseButton button = Qt::LeftButton)
+{
+    QTest::mousePress(form.ImageEdit, button, {}, pixel);
+    QTest::mouseRelease(form.ImageEdit, button, {}, pixel);
+}
+
+QByteArray glyphBytes(const PageBuffer &page, int glyphIndex)
+{
+    return QByteArray(reinterpret_cast<const char *>(page.data() + 5 * glyphIndex), 5);
+}
+
+// The centre of a dot of the enlarged view.
+QPoint dotCentre(int column, int row)
+{
+    return QPoint(column * 30 + 15, row * 30 + 15);
+}
+} // namespace
+
+class TestCharsEditor : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void gridShowsEveryGlyph()
+    {
+        PageBuffer page{};
+        page[5 * kGlyphA + 4] = 0x7F;      // leftmost column of A lit
+        TFormChars form(page);
+        form.show();
+        QCOMPARE(form.windowTitle(), QStringLiteral("Chars"));
+        QCOMPARE(form.size(), QSize(683, 540));
+        QCOMPARE(form.CellBoxes.size(), 96);
+        QCOMPARE(form.CellBoxes.at(0)->title(), QStringLiteral(" "));
+        QCOMPARE(form.CellBoxes.at(kGlyphA)->title(), QStringLiteral("A"));
+        QCOMPARE(form.CellBoxes.at(kGlyphA)->objectName(), QStringLiteral("GroupBox33"));
+        QCOMPARE(form.CellBoxes.at(95)->geometry(), QRect(55 * 11, 85 * 7, 50, 85));
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kBlack);
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(15, 5), kWhite);
+        QVERIFY(!form.GBig->isVisible());
+    }
+
+    void doubleClickOpensGlyph_data()
+    {
+        QTest::addColumn<int>("glyphIndex");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("space") << 0 << " :32:$20";
+        QTest::newRow("A") << kGlyphA << "A:65:$41";
+    }
+    void doubleClickOpensGlyph()
+    {
+        QFETCH(int, glyphIndex);
+        QFETCH(QString, caption);
+        PageBuffer page{};
+        page[5 * glyphIndex] = 0x01;       // bottom right dot
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, glyphIndex);
+        QVERIFY(form.GBig->isVisible());
+        QCOMPARE(form.LabDesc->text(), caption);
+        QCOMPARE(form.ImageEdit->Tag, glyphIndex);
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(4, 6)), kBlack);
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(3, 6)), kWhite);
+    }
+
+    void dotPress_data()
+    {
+        QTest::addColumn<QPoint>("pixel");
+        QTest::addColumn<QByteArray>("glyph");
+        QTest::newRow("top left") << dotCentre(0, 0) << QByteArray::fromHex("0000000040");
+        QTest::newRow("bottom right") << dotCentre(4, 6) << QByteArray::fromHex("0100000000");
+        QTest::newRow("left edge pixel") << QPoint(0, 15) << QByteArray::fromHex("0000000040");
+        QTest::newRow("middle") << dotCentre(2, 3) << QByteArray::fromHex("0000080000");
+    }
+    void dotPress()
+    {
+        QFETCH(QPoint, pixel);
+        QFETCH(QByteArray, glyph);
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, pixel);
+        QCOMPARE(glyphBytes(page, kGlyphA), glyph);
+        QVERIFY(form.Modified);
+        const glyph::Dot dot = glyph::dotAt(pixel, 30);
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(dot.column, dot.row)), kBlack);
+        PageBuffer others = page;
+        std::fill_n(others.begin() + 5 * kGlyphA, 5, 0);
+        QCOMPARE(others, PageBuffer{});
+    }
+
+    void pressInsideToggles()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(1, 1));
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray::fromHex("0000002000"));
+        pressDot(form, dotCentre(1, 1));
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(1, 1)), kWhite);
+    }
+
+    void pressOnOutlineClears()
+    {
+        PageBuffer page{};
+        page[5 * kGlyphA + 4] = 0x40;      // top left lit
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, QPoint(1, 1));       // outline of the lit dot
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(0, 0)), kWhite);
+        pressDot(form, QPoint(58, 31));     // outline of a dark dot
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
+        QVERIFY(form.Modified);
+    }
+
+    void otherButtonsChangeNothing()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(0, 0), Qt::RightButton);
+        pressDot(form, dotCentre(0, 0), Qt::MiddleButton);
+        QCOMPARE(page, PageBuffer{});
+        QVERIFY(!form.Modified);
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(0, 0)), kWhite);
+    }
+
+    void bit7Survives()
+    {
+        PageBuffer page{};
+        page[5 * kGlyphA + 4] = 0x80;
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        for (int row = 0; row < 7; ++row)
+            pressDot(form, dotCentre(0, row));
+        QCOMPARE(int(page[5 * kGlyphA + 4]), 0xFF);
+        for (int row = 0; row < 7; ++row)
+            pressDot(form, dotCentre(0, row));
+        QCOMPARE(int(page[5 * kGlyphA + 4]), 0x80);
+    }
+
+    void gridCatchesUpOnClick()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(0, 0));
+        // The grid shows the change only after a click on a cell.
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kWhite);
+        QTest::mouseClick(form.CellImages.at(0), Qt::LeftButton, {}, QPoint(25, 35));
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kBlack);
+        QVERIFY(!form.GBig->isVisible());
+    }
+
+    void openingAnotherGlyphRedrawsTheFirst()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(4, 6));
+        openGlyph(form, 34);
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(45, 65), kBlack);
+        QCOMPARE(form.LabDesc->text(), QStringLiteral("B:66:$42"));
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(4, 6)), kWhite);
+    }
+
+    void closingGivesYesOnceModified()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        form.close();
+        QCOMPARE(form.result(), int(QMessageBox::No));
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(0, 0));
+        form.close();
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+        // Modified lasts for the run: a showing without change still says Yes.
+        form.show();
+        QVERIFY(form.GBig->isVisible());
+        form.close();
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+    }
+
+    void replacedPageShowsInBothViews()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        form.close();
+        page[5 * kGlyphA + 4] = 0x40;      // a BIN load meanwhile
+        form.show();
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kBlack);
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(0, 0)), kBlack);
+        pressDot(form, dotCentre(0, 0));
+        QCOMPARE(int(page[5 * kGlyphA + 4]), 0);
+    }
+
+    // ---- through the main window's menu ------------------------------------
+    void applyAfterChange()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        main.Image.page(28)[511] = 0x5A;
+        main.Image.page(28)[500] = 0x33;        // unused bytes travel with the copy
+        main.Image.CharsPageCopy[500] = 0x11;
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            auto &form = static_cast<TFormChars &>(dialog);
+            form.show();
+            openGlyph(form, kGlyphA);
+            pressDot(form, dotCentre(0, 0));
+            form.close();
+            return form.result();
+        };
+        main.MChar->trigger();
+        QCOMPARE(fixture.ui.dialogTitles, QStringList{QStringLiteral("Chars")});
+        const uint8_t *image = main.Image.page(28);
+        QCOMPARE(int(image[5 * kGlyphA + 4]), 0x40);
+        QCOMPARE(int(image[500]), 0x11);
+        QCOMPARE(int(image[511]), 0x40 ^ 0x11);
+        QVERIFY(main.BufferChanged);
+        QVERIFY(fixture.ui.errors.isEmpty());
+
+        // Modified stays set: the next closing applies the page again.
+        main.BufferChanged = false;
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            dialog.show();
+            dialog.close();
+            return dialog.result();
+        };
+        main.MChar->trigger();
+        QVERIFY(main.BufferChanged);
+    }
+
+    void noChangeAppliesNothing()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        main.Image.page(28)[511] = 0x5A;        // wrong, and left so
+        main.Image.CharsPageCopy[0] = 0x7F;
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            dialog.show();
+            dialog.close();
+            return dialog.result();
+        };
+        main.MChar->trigger();
+        QCOMPARE(int(main.Image.page(28)[0]), 0);
+        QCOMPARE(int(main.Image.page(28)[511]), 0x5A);
+        QVERIFY(!main.BufferChanged);
+    }
+};
+
+QTEST_MAIN(TestCharsEditor)
+#include "tst_charseditor.moc"

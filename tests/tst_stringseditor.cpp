@@ -1,0 +1,475 @@
+#include "ControllerFixture.h"
+#include "TestUi.h"
+#include "editors/FormStrings.h"
+#include "editors/Latin1Validator.h"
+#include "editors/LinkedUpDown.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+#include <memory>
+
+using namespace programpage;
+
+namespace {
+QByteArray pageBytes(const PageBuffer &page, int from, int count)
+{
+    return QByteArray(reinterpret_cast<const char *>(page.data() + from), count);
+}
+
+QByteArray recordBytes(const PageBuffer &page, int program)
+{
+    return pageBytes(page, kProgramBase + kRecordSize * (program - 1), kRecordSize);
+}
+
+// The text box the operator finds by its label.
+QLineEdit *box(QDialog &form, const QString &label)
+{
+    for (QLabel *l : form.findChildren<QLabel *>())
+        if (l->text() == label)
+            return qobject_cast<QLineEdit *>(l->buddy());
+    return nullptr;
+}
+
+void showActive(QDialog &form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+}
+
+void stepUp(TFormStrings &form)
+{
+    QTest::mouseClick(form.UDSelectProgram->upButton(), Qt::LeftButton);
+}
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
+
+// An editor on its own page copy, shown and active.
+struct Editor {
+    explicit Editor(uint8_t fill = 0)
+    {
+        page.fill(fill);
+    }
+    void show()
+    {
+        form = std::make_unique<TFormStrings>(page, ui);
+        showActive(*form);
+    }
+    PageBuffer page;
+    TestUi ui;
+    std::unique_ptr<TFormStrings> form;
+};
+} // namespace
+
+class TestStringsEditor : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshEditor()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Stings"));
+        for (QLineEdit *edit : form.TextBoxes)
+            QCOMPARE(edit->text(), QString());
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("1"));
+        QVERIFY(!form.CheckBoxEnable->isChecked());
+        QCOMPARE(form.SelectProgram->currentText(), QStringLiteral("VARTO"));
+        QCOMPARE(form.ComboBoxIn->currentText(), QStringLiteral("ON/OFF"));
+        QCOMPARE(form.ComboBoxOut->currentText(), QStringLiteral("ON/OFF"));
+        QCOMPARE(form.LEditTrajanje->text(), QStringLiteral("0"));
+        QCOMPARE(form.ComboBoxUslov->currentText(), QStringLiteral("NO"));
+        for (QLineEdit *value : form.LEditC) {
+            QCOMPARE(value->text(), QStringLiteral("0"));
+            QVERIFY(!value->isEnabled());
+        }
+        QVERIFY(!form.Modified);
+        QVERIFY(box(form, QStringLiteral("TEMP ")));
+        QVERIFY(box(form, QStringLiteral("User 6")));
+    }
+
+    void enterCommitsFixedText()
+    {
+        Editor e;
+        e.show();
+        QLineEdit *varto = box(*e.form, QStringLiteral("VARTO"));
+        varto->setFocus();
+        QTest::keyClicks(varto, QStringLiteral("ABC"));
+        QTest::keyClick(varto, Qt::Key_Return);
+        QCOMPARE(varto->text(), QStringLiteral("ABC     "));
+        QCOMPARE(pageBytes(e.page, 0, 9), QByteArray::fromHex("414243202020202000"));
+        QVERIFY(e.form->Modified);
+        QVERIFY(e.form->isVisible());       // Enter does not end the editor
+    }
+
+    void leavingCommitsUserText()
+    {
+        Editor e;
+        e.show();
+        QLineEdit *user1 = box(*e.form, QStringLiteral("User 1"));
+        QTest::mouseClick(user1, Qt::LeftButton);
+        QVERIFY(user1->hasFocus());
+        QTest::keyClicks(user1, QStringLiteral("HELLO"));
+        QVERIFY(!e.form->Modified);
+        QTest::mouseClick(box(*e.form, QStringLiteral("User 2")), Qt::LeftButton);
+        QCOMPARE(user1->text(), QStringLiteral("HELLO   "));
+        QCOMPARE(pageBytes(e.page, 72, 53), "HELLO" + QByteArray(47, ' ') + QByteArray(1, '\0'));
+        QCOMPARE(int(e.page[125]), 0);
+        QVERIFY(e.form->Modified);
+    }
+
+    void unchangedTextIsNotStored()
+    {
+        Editor e;
+        StoreFixedText(e.page, kTextSlots[2], "TEMP", kFixedWidth);
+        e.page[9] = 'x';
+        e.show();
+        QLineEdit *temp = box(*e.form, QStringLiteral("TEMP "));
+        QCOMPARE(temp->text(), QStringLiteral("TEMP    "));
+        QTest::keyClick(temp, Qt::Key_Return);
+        QVERIFY(!e.form->Modified);
+        // Letter case counts.
+        QLineEdit *blank = box(*e.form, QStringLiteral("Blank"));
+        typeInto(blank, QStringLiteral("X"));
+        QTest::keyClick(blank, Qt::Key_Enter);
+        QCOMPARE(pageBytes(e.page, 9, 9), QByteArray("X       \0", 9));
+        QVERIFY(e.form->Modified);
+    }
+
+    void clearedPage()
+    {
+        Editor e(0xFF);
+        e.show();
+        TFormStrings &form = *e.form;
+        for (int i = 0; i < kTextCount; ++i)
+            QCOMPARE(form.TextBoxes[i]->text(), QString(i < 8 ? 9 : 53, QChar(0xFF)));
+        QVERIFY(form.CheckBoxEnable->isChecked());
+        for (QComboBox *combo : {form.SelectProgram, form.ComboBoxIn, form.ComboBoxOut, form.ComboBoxUslov})
+            QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(form.SelectProgram->currentText(), QString());
+        QCOMPARE(form.LEditTrajanje->text(), QStringLiteral("255"));
+        for (QLineEdit *value : form.LEditC)
+            QCOMPARE(value->text(), QStringLiteral("255"));
+        QVERIFY(!form.Modified);
+
+        // The Enable byte 255 shows checked and is stored back as 1.
+        stepUp(form);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("2"));
+        QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("01ffffffffffffffffff"));
+        QVERIFY(form.Modified);
+    }
+
+    void slotWithoutZeroIsCut()
+    {
+        Editor e(0xFF);
+        e.show();
+        QLineEdit *varto = box(*e.form, QStringLiteral("VARTO"));
+        typeInto(varto, QStringLiteral("123456789"));
+        QCOMPARE(varto->text(), QStringLiteral("123456789"));
+        QTest::keyClick(varto, Qt::Key_Return);
+        QCOMPARE(pageBytes(e.page, 0, 9), QByteArray("12345678\0", 9));
+        QCOMPARE(int(e.page[9]), 0xFF);      // the next slot is untouched
+        QCOMPARE(varto->text(), QStringLiteral("12345678"));
+        QCOMPARE(varto->maxLength(), 8);
+    }
+
+    void latin1Only()
+    {
+        Editor e;
+        e.show();
+        QLineEdit *user3 = box(*e.form, QStringLiteral("User 3"));
+        QTest::keyClicks(user3, QStringLiteral("A"));
+        QTest::sendKeyEvent(QTest::Click, user3, Qt::Key_unknown, QString(QChar(0x0416)), Qt::NoModifier);
+        QCOMPARE(user3->text(), QStringLiteral("A"));
+        QCOMPARE(QToolTip::text(), Latin1Validator::hint());
+        QTest::sendKeyEvent(QTest::Click, user3, Qt::Key_unknown, QString(QChar(0xE9)), Qt::NoModifier);
+        QCOMPARE(user3->text(), QStringLiteral("A\u00e9"));
+        QTest::keyClick(user3, Qt::Key_Return);
+        QCOMPARE(pageBytes(e.page, 178, 3), QByteArray("A\xE9 "));
+    }
+
+    void valueBoxesStoreLowByte_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("modified");
+        QTest::newRow("300") << "300" << 44 << true;
+        QTest::newRow("-1") << "-1" << 255 << true;
+        QTest::newRow("07 against 7") << "07" << 7 << true;
+        QTest::newRow("7 unchanged") << "7" << 7 << false;
+    }
+    void valueBoxesStoreLowByte()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, stored);
+        QFETCH(bool, modified);
+        Editor e;
+        e.page[kProgramBase + 5] = 1;       // Temp HI
+        e.page[kProgramBase + 6] = 7;
+        e.show();
+        TFormStrings &form = *e.form;
+        QVERIFY(form.LEditC[0]->isEnabled());
+        QCOMPARE(form.LEditC[0]->toolTip(), QStringLiteral("Set point"));
+        typeInto(form.LEditC[0], typed);
+        stepUp(form);
+        QCOMPARE(int(e.page[kProgramBase + 6]), stored);
+        QCOMPARE(form.Modified, modified);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("2"));
+    }
+
+    void steppingShowsAndStores()
+    {
+        Editor e;
+        ProgramRecord third;
+        third.Enable = 1;
+        third.StringIndex = 6;
+        third.EffectIn = 3;
+        third.EffectOut = 5;
+        third.Duration = 30;
+        third.Condition = 5;
+        third.Cond = {12, 30, 90, 4};
+        SetProgram(e.page, 2, third);
+        e.show();
+        TFormStrings &form = *e.form;
+        stepUp(form);
+        stepUp(form);
+        QVERIFY(!form.Modified);
+        QCOMPARE(form.SelectProgram->currentText(), QStringLiteral("User 1"));
+        QCOMPARE(form.ComboBoxIn->currentText(), QStringLiteral("Scroll Up"));
+        QCOMPARE(form.ComboBoxOut->currentText(), QStringLiteral("End"));
+        QCOMPARE(form.LEditTrajanje->text(), QStringLiteral("30"));
+        QCOMPARE(form.ComboBoxUslov->currentText(), QStringLiteral("Time"));
+        QCOMPARE(form.LEditC[2]->text(), QStringLiteral("90"));
+        QCOMPARE(form.LEditC[2]->toolTip(), QStringLiteral("Duration min (0 - 255)"));
+        QVERIFY(form.LEditC[2]->isEnabled());
+        QVERIFY(!form.LEditC[3]->isEnabled());
+
+        form.ComboBoxOut->setCurrentIndex(1);
+        QTest::mouseClick(form.UDTrajanje->upButton(), Qt::LeftButton);
+        QTest::mouseClick(form.UDSelectProgram->downButton(), Qt::LeftButton);
+        QCOMPARE(recordBytes(e.page, 3), QByteArray::fromHex("010603011f05") + QByteArray::fromHex("0c1e5a04"));
+        QVERIFY(form.Modified);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("2"));
+        QCOMPARE(form.LEditTrajanje->text(), QStringLiteral("0"));
+    }
+
+    void steppingPastTheEnds()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        QTest::mouseClick(form.UDSelectProgram->downButton(), Qt::LeftButton);
+        QCOMPARE(form.UDSelectProgram->position(), 1);
+        for (int i = 0; i < 11; ++i)
+            stepUp(form);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("12"));
+        QVERIFY(!form.Modified);
+        form.CheckBoxEnable->setChecked(true);
+        stepUp(form);
+        QCOMPARE(form.UDSelectProgram->position(), 12);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("12"));
+        QCOMPARE(int(e.page[kProgramBase + 110]), 1);
+        QVERIFY(form.CheckBoxEnable->isChecked());
+        QVERIFY(form.Modified);
+        QCOMPARE(int(e.page[kChangedMarker]), 0);
+    }
+
+    void unknownConditionKeepsValueBoxes()
+    {
+        Editor e;
+        e.page[kProgramBase + 5] = 5;                   // program 1: Time
+        e.page[kProgramBase + kRecordSize + 5] = 9;     // program 2: no such condition
+        e.show();
+        TFormStrings &form = *e.form;
+        stepUp(form);
+        QCOMPARE(form.ComboBoxUslov->currentIndex(), -1);
+        QCOMPARE(form.ComboBoxUslov->currentText(), QString());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(form.LEditC[i]->isEnabled());
+        QCOMPARE(form.LEditC[0]->toolTip(), QStringLiteral("Start hour (0 - 23)"));
+        QVERIFY(!form.LEditC[3]->isEnabled());
+    }
+
+    void conditionChangeAppliesRule()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        form.ComboBoxUslov->setCurrentIndex(6);
+        QVERIFY(form.LEditC[0]->isEnabled());
+        QVERIFY(form.LEditC[1]->isEnabled());
+        QVERIFY(!form.LEditC[2]->isEnabled());
+        QCOMPARE(form.LEditC[1]->toolTip(), QStringLiteral("Start day (0 - 31)"));
+        form.ComboBoxUslov->setCurrentIndex(0);
+        for (QLineEdit *value : form.LEditC) {
+            QVERIFY(!value->isEnabled());
+            QCOMPARE(value->toolTip(), QString());
+        }
+    }
+
+    void notAnIntegerKeepsProgram()
+    {
+        Editor e;
+        e.page[kProgramBase + 5] = 1;
+        e.show();
+        TFormStrings &form = *e.form;
+        form.CheckBoxEnable->setChecked(true);
+        typeInto(form.LEditC[0], QStringLiteral("1x"));
+        stepUp(form);
+        QCOMPARE(e.ui.errors, QStringList{QStringLiteral("'1x' is not a valid integer value")});
+        QCOMPARE(form.UDSelectProgram->position(), 1);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("1"));
+        QVERIFY(form.CheckBoxEnable->isChecked());
+        QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("00000000000100000000"));
+        QVERIFY(!form.Modified);
+
+        // "Close" refuses as well and keeps the editor open.
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(e.ui.errors.size(), 2);
+        QVERIFY(form.isVisible());
+
+        typeInto(form.LEditC[0], QStringLiteral("20"));
+        stepUp(form);
+        QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("01000000000114000000"));
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("2"));
+    }
+
+    void closeStoresShownProgram()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        form.ComboBoxUslov->setCurrentIndex(2);
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+        QCOMPARE(int(e.page[kProgramBase + 5]), 2);
+        QCOMPARE(int(e.page[kChangedMarker]), 255);
+    }
+
+    void closeWithoutChange()
+    {
+        Editor e;
+        e.show();
+        QTest::mouseClick(e.form->ButtonClose, Qt::LeftButton);
+        QCOMPARE(e.form->result(), int(QMessageBox::No));
+        QCOMPARE(e.page, PageBuffer{});
+    }
+
+    void closeCommitsFocusedText()
+    {
+        Editor e;
+        e.show();
+        QLineEdit *rh = box(*e.form, QStringLiteral("RH %"));
+        rh->setFocus();
+        QTest::keyClicks(rh, QStringLiteral("RH"));
+        e.form->ButtonCloseClick();         // as from the keyboard
+        QCOMPARE(e.form->result(), int(QMessageBox::Yes));
+        QCOMPARE(pageBytes(e.page, 36, 9), QByteArray("RH      \0", 9));
+    }
+
+    void closeBoxCancels()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        QLineEdit *emc = box(form, QStringLiteral("EMC %"));
+        typeInto(emc, QStringLiteral("E"));
+        QTest::keyClick(emc, Qt::Key_Return);
+        form.CheckBoxEnable->setChecked(true);
+        form.close();
+        QCOMPARE(form.result(), int(QMessageBox::Cancel));
+        // The committed text stays in the page copy; the program row does not.
+        QCOMPARE(int(e.page[54]), int('E'));
+        QCOMPARE(int(e.page[kProgramBase]), 0);
+        QCOMPARE(int(e.page[kChangedMarker]), 0);
+        // The next showing starts without changes.
+        showActive(form);
+        QVERIFY(!form.Modified);
+        QCOMPARE(emc->text(), QStringLiteral("E       "));
+        QVERIFY(!form.CheckBoxEnable->isChecked());
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QMessageBox::No));
+    }
+
+    void shownProgramKeptBetweenShowings()
+    {
+        Editor e;
+        e.page[kProgramBase + 2 * kRecordSize + 4] = 99;
+        e.show();
+        stepUp(*e.form);
+        stepUp(*e.form);
+        e.form->close();
+        e.page[kProgramBase + 2 * kRecordSize + 4] = 77;    // refreshed meanwhile
+        showActive(*e.form);
+        QCOMPARE(e.form->LEditSelectProgram->text(), QStringLiteral("3"));
+        QCOMPARE(e.form->LEditTrajanje->text(), QStringLiteral("77"));
+    }
+
+    // ---- through the main window's menu ------------------------------------
+    void applyAfterClose()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        main.Image.ProgramPageCopy[509] = 0x0F;
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            QLineEdit *varto = box(form, QStringLiteral("VARTO"));
+            typeInto(varto, QStringLiteral("ABC"));
+            QTest::keyClick(varto, Qt::Key_Return);
+            QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+            return form.result();
+        };
+        main.MStrings->trigger();
+        QCOMPARE(fixture.ui.dialogTitles, QStringList{QStringLiteral("Stings")});
+        const uint8_t *image = main.Image.page(29);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(image), 9), QByteArray::fromHex("414243202020202000"));
+        QCOMPARE(int(image[509]), 0x0F);
+        QCOMPARE(int(image[510]), 255);
+        uint8_t x = 0;
+        for (int i = 0; i < 511; ++i)
+            x ^= image[i];
+        QCOMPARE(int(image[511]), int(x));
+        QVERIFY(main.BufferChanged);
+    }
+
+    void cancelAppliesNothing()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            QLineEdit *varto = box(form, QStringLiteral("VARTO"));
+            QTest::keyClicks(varto, QStringLiteral("ABC"));
+            QTest::keyClick(varto, Qt::Key_Return);
+            form.close();
+            return form.result();
+        };
+        main.MStrings->trigger();
+        QCOMPARE(main.Image.ProgramPageCopy[0], uint8_t('A'));
+        for (int i = 0; i < kPageSize; ++i)
+            QCOMPARE(int(main.Image.page(29)[i]), 0);
+        QVERIFY(!main.BufferChanged);
+    }
+};
+
+QTEST_MAIN(TestStringsEditor)
+#include "tst_stringseditor.moc"
