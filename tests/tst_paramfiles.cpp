@@ -1,9 +1,16 @@
 // Parameter files (.val) through the real main controller, with the file
 // dialogs answered by the test.
 #include "ControllerFixture.h"
+#include "DevicePeer.h"
+#include "DeviceTestSupport.h"
 #include "FileSizeLimit.h"
+#include "ZavWire.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -30,6 +37,17 @@ QList<int> asList(const Params &p)
     return QList<int>(p.begin(), p.end());
 }
 
+
+// Parameter writes (13-byte requests of command 0) the device received,
+// as (index, value) pairs.
+QList<QPair<int, int>> parameterWrites(const DevicePeer &peer)
+{
+    QList<QPair<int, int>> writes;
+    for (const QByteArray &request : peer.requests())
+        if (request.size() == 13 && DevicePeer::requestCommand(request) == 0)
+            writes << qMakePair(int(DevicePeer::requestIndex(request)), int(zavsim::getWord(request, 6)));
+    return writes;
+}
 
 const Params kSample{33, 1, 5, 20, 75, 3, 15, 20, 1};
 const QByteArray kSampleText = "[Params]\nID=33\nVersion=1\nRevision=5\nSpeedBright=20\nSpeedScroll=75\n"
@@ -116,6 +134,58 @@ private Q_SLOTS:
         f.form->MLoadParams->trigger();
         QVERIFY(f.ui.errors.isEmpty());
         QCOMPARE(asList(f.form->ParamTable), expected);
+    }
+
+    void loadedValuesReachTheControlsWithoutTraffic()
+    {
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        ControllerFixture f;
+        QVERIFY(f.start());
+        TFormConfigZudured &form = *f.form;
+        useSerialPort(form, peer.ptyPath());
+        const QString path = f.home() + QStringLiteral("/fits.val");
+        writeAll(path, "[Params]\nID=33\nVersion=100\nRevision=5\nSpeedBright=30\nSpeedScroll=40\n"
+                       "MaxBright=9\nDelayTX=50\nTimeOutRX=7\nSendCR=1\n");
+        f.ui.openAnswers << path;
+
+        form.MLoadParams->trigger();
+
+        QCOMPARE(asList(form.ParamTable), (QList<int>{33, 100, 5, 30, 40, 9, 50, 7, 1}));
+        QCOMPARE(form.LabeledVersion->text(), QStringLiteral("1.05"));
+        QCOMPARE(form.TrackSpeedBright->value(), 30);
+        QCOMPARE(form.LabelValSpeedBright->text(), QStringLiteral("60 ms"));
+        QCOMPARE(form.TrackBright->value(), 9);
+        QCOMPARE(form.TrackTimeOutRX->value(), 7);
+        QVERIFY(form.CheckBoxCR->isChecked());
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    void valuesTheControlsClampAreSent()
+    {
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        ControllerFixture f;
+        QVERIFY(f.start());
+        TFormConfigZudured &form = *f.form;
+        useSerialPort(form, peer.ptyPath());
+        // the controls' start positions, so that only the two odd values differ
+        const QString path = f.home() + QStringLiteral("/odd.val");
+        writeAll(path, "[Params]\nSpeedBright=20\nSpeedScroll=75\nMaxBright=20\nDelayTX=15\n"
+                       "TimeOutRX=20\nSendCR=2\n");
+        f.ui.openAnswers << path;
+
+        form.MLoadParams->trigger();
+
+        QCOMPARE(form.TrackBright->value(), 11);
+        QCOMPARE(form.LabelValBrightness->text(), QStringLiteral("11"));
+        QVERIFY(form.CheckBoxCR->isChecked());
+        QCOMPARE(parameterWrites(peer), (QList<QPair<int, int>>{{5, 11}, {8, 1}}));
+        QCOMPARE(int(peer.device().param(5)), 11);
+        QCOMPARE(int(peer.device().param(8)), 1);
+        QCOMPARE(form.ParamTable[5], uint8_t(11));
+        QCOMPARE(form.ParamTable[8], uint8_t(1));
+        QCOMPARE(f.memoLines().constLast(), QStringLiteral("Load params ") + path);
     }
 
     void cancelledDialogsChangeNothing()
