@@ -3,24 +3,31 @@
 #include <QLocale>
 
 namespace {
+bool isFieldSeparator(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char(',');
+}
+
 // The locale's patterns may name the time zone ("t"); the tool shows local
-// wall-clock time only, so those fields and the blanks before them go.
+// wall-clock time only, so those fields go with the blanks and commas that
+// set them apart ("h:mm:ss AP, t" becomes "h:mm:ss AP").
 QString withoutTimeZone(const QString &pattern)
 {
     QString result;
     bool quoted = false;
-    for (int i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern.at(i);
+    for (const QChar c : pattern) {
         if (c == QLatin1Char('\''))
             quoted = !quoted;
         if (quoted || c != QLatin1Char('t')) {
             result += c;
             continue;
         }
-        while (result.endsWith(QLatin1Char(' ')))
+        while (!result.isEmpty() && isFieldSeparator(result.back()))
             result.chop(1);
     }
-    return result.trimmed();
+    while (!result.isEmpty() && isFieldSeparator(result.front()))
+        result.remove(0, 1);
+    return result;
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "link/DeviceLink.h"
 #include "link/LinkHost.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -13,10 +14,13 @@
 
 class QAction;
 class QActionGroup;
+class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QSlider;
 class QTimer;
 class TFBlock;
 class TFormChars;
@@ -82,6 +86,46 @@ public:
     // ---- parameters --------------------------------------------------------
     std::array<uint8_t, 9> ParamTable{};   // the tool's copy of the device parameters
     void ShowParam(uint8_t index);         // brings one parameter's control in line
+    // Writes one parameter inside an open device operation.
+    bool WriteParam(uint16_t value, uint8_t index);
+    void MParamReadClick();
+    void MParamWriteClick();
+    void TrackSpeedBrightChange();
+    void TrackSpeedScrollChange();
+    void TrackBrightChange();
+    void TrackDelayXChange();
+    void TrackTimeOutRXChange();
+    void CheckBoxCRClick();
+    QLineEdit *LabeledVersion = nullptr;
+    QSlider *TrackSpeedBright = nullptr, *TrackSpeedScroll = nullptr, *TrackBright = nullptr;
+    QSlider *TrackDelayTX = nullptr, *TrackTimeOutRX = nullptr;
+    QLabel *LabelValSpeedBright = nullptr, *LabelValSpeedScroll = nullptr, *LabelValBrightness = nullptr;
+    QLabel *LabelValDelayTX = nullptr, *LabelValTimeOutRX = nullptr;
+    QCheckBox *CheckBoxCR = nullptr;
+
+    // ---- device clock, measurements, flash pages ---------------------------
+    // The last clock read; the zero of the date-time scale until then.
+    QDateTime DeviceTime{QDate(1899, 12, 30), QTime(0, 0)};
+    // The PC's local date and time, as the clock write takes it.
+    std::function<QDateTime()> CurrentPCTime = [] { return QDateTime::currentDateTime(); };
+    void ReadClockClick();
+    void WritePCtimeClick();
+    // Inside an open device operation: one quantity (0 Temp, 1 RH, 2 EMC)
+    // into its panel, and the probe state into all three.
+    bool ReadMeasurement(uint8_t index);
+    bool ReadProbeState();
+    void MTempClick();
+    void MRHClick();
+    void MEMCClick();
+    void MReadMeasureClick();
+    // Inside an open device operation; the outcome is TransferError.
+    void ReadFlashPage(uint8_t page);
+    void WriteFlashPage(uint8_t page);
+    void MAsciiReadClick();
+    void MStringsReadClick();
+    void MAsciiWriteClick();
+    void MStringsWriteClick();
+    void MReadAllClick();
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
@@ -209,6 +253,16 @@ private:
     bool selectBlock(int firstPage, int pageCount);
     void loadBinCommand(int firstPage, int pageCount, bool refreshChars, bool refreshProgram);
     void saveBinCommand(int firstPage, int pageCount);
+
+    // Device operations: the parameter box and the steps they share.
+    void buildParamControls();
+    void sendParamChange(uint8_t index, int value);
+    void readMeasurementCommand(uint8_t index);
+    bool readFlashBlock(uint8_t block, uint8_t &page);
+    bool writeFlashBlock(uint8_t block);
+    void readPageCommand(uint8_t page, PageBuffer &editorCopy);
+    void writePageCommand(uint8_t page, const QString &errorLine);
+    TPanelSonda *probePanel(uint8_t index) const;
 
     UiServices &m_ui;
     QStringList m_arguments;

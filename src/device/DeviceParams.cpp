@@ -1,0 +1,209 @@
+#include "ui/FormConfigZudured.h"
+
+#include "device/ParamFormat.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSlider>
+
+namespace {
+const QString kDetectError = QStringLiteral("Detect device error !!!");
+
+constexpr int kIndexVersion = 1;
+constexpr int kIndexRevision = 2;
+constexpr int kIndexSendCR = 8;
+constexpr int kFirstSetting = 3;
+constexpr int kParamCount = 9;
+
+constexpr int kLabelLeft = 8;
+constexpr int kTrackLeft = 88;
+constexpr int kValueLeft = 244;
+constexpr int kFirstTrackTop = 48;
+constexpr int kRowHeight = 32;
+
+struct TrackSpec {
+    const char *name;
+    const char *caption;
+    const char *valueName;
+    int min, max, initial;
+};
+// Parameters 3 to 7 in their order in the box.
+constexpr TrackSpec kTracks[] = {
+    {"TrackSpeedBright", "SpeedBright", "LabelValSpeedBright", 10, 200, 20},
+    {"TrackSpeedScroll", "SpeedScroll", "LabelValSpeedScroll", 10, 200, 75},
+    {"TrackBright", "Brightness", "LabelValBrightness", 0, 11, 0},
+    {"TrackDelayTX", "DelayTX", "LabelValDelayTX", 0, 100, 15},
+    {"TrackTimeOutRX", "TimeOut RX", "LabelValTimeOutRX", 0, 100, 20},
+};
+} // namespace
+
+void TFormConfigZudured::buildParamControls()
+{
+    auto *versionLabel = new QLabel(QStringLiteral("Version"), GroupBoxSetting);
+    versionLabel->setGeometry(kLabelLeft, 20, kTrackLeft - kLabelLeft, 21);
+    LabeledVersion = new QLineEdit(GroupBoxSetting);
+    LabeledVersion->setObjectName(QStringLiteral("LabeledVersion"));
+    LabeledVersion->setGeometry(kTrackLeft, 20, 60, 21);
+    LabeledVersion->setReadOnly(true);
+    LabeledVersion->installEventFilter(this);
+    versionLabel->setBuddy(LabeledVersion);
+
+    QSlider **tracks[] = {&TrackSpeedBright, &TrackSpeedScroll, &TrackBright, &TrackDelayTX, &TrackTimeOutRX};
+    QLabel **values[] = {&LabelValSpeedBright, &LabelValSpeedScroll, &LabelValBrightness, &LabelValDelayTX,
+                         &LabelValTimeOutRX};
+    for (int i = 0; i < 5; ++i) {
+        const TrackSpec &spec = kTracks[i];
+        const int top = kFirstTrackTop + i * kRowHeight;
+        auto *caption = new QLabel(QLatin1String(spec.caption), GroupBoxSetting);
+        caption->setGeometry(kLabelLeft, top, kTrackLeft - kLabelLeft, 24);
+        QSlider *track = new QSlider(Qt::Horizontal, GroupBoxSetting);
+        track->setObjectName(QLatin1String(spec.name));
+        track->setGeometry(kTrackLeft, top, kValueLeft - kTrackLeft - 6, 24);
+        track->setRange(spec.min, spec.max);
+        track->setValue(spec.initial);
+        QLabel *value = new QLabel(ParamValueText(uint8_t(kFirstSetting + i), spec.initial), GroupBoxSetting);
+        value->setObjectName(QLatin1String(spec.valueName));
+        value->setGeometry(kValueLeft, top, 305 - kValueLeft - 4, 24);
+        *tracks[i] = track;
+        *values[i] = value;
+    }
+
+    CheckBoxCR = new QCheckBox(QStringLiteral("Send CR"), GroupBoxSetting);
+    CheckBoxCR->setObjectName(QStringLiteral("CheckBoxCR"));
+    CheckBoxCR->setGeometry(kLabelLeft, kFirstTrackTop + 5 * kRowHeight + 2, 120, 24);
+
+    // Programmatic changes (ShowParam) run the handlers as the operator's do.
+    const auto onChange = [this](QSlider *track, void (TFormConfigZudured::*handler)()) {
+        connect(track, &QSlider::valueChanged, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    onChange(TrackSpeedBright, &TFormConfigZudured::TrackSpeedBrightChange);
+    onChange(TrackSpeedScroll, &TFormConfigZudured::TrackSpeedScrollChange);
+    onChange(TrackBright, &TFormConfigZudured::TrackBrightChange);
+    onChange(TrackDelayTX, &TFormConfigZudured::TrackDelayXChange);
+    onChange(TrackTimeOutRX, &TFormConfigZudured::TrackTimeOutRXChange);
+    connect(CheckBoxCR, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBoxCRClick(); }); });
+
+    onTriggered(MParamRead, &TFormConfigZudured::MParamReadClick);
+    onTriggered(PMRead, &TFormConfigZudured::MParamReadClick);
+    onTriggered(MParamWrite, &TFormConfigZudured::MParamWriteClick);
+    onTriggered(PMWrite, &TFormConfigZudured::MParamWriteClick);
+}
+
+void TFormConfigZudured::ShowParam(uint8_t index)
+{
+    if (index == kIndexRevision) {
+        LabeledVersion->setText(VersionText(ParamTable[kIndexVersion], ParamTable[kIndexRevision]));
+        return;
+    }
+    QSlider *tracks[] = {TrackSpeedBright, TrackSpeedScroll, TrackBright, TrackDelayTX, TrackTimeOutRX};
+    if (index >= kFirstSetting && index < kIndexSendCR)
+        tracks[index - kFirstSetting]->setValue(ParamTable[index]);
+    else if (index == kIndexSendCR)
+        CheckBoxCR->setChecked(ParamTable[index] != 0);
+}
+
+bool TFormConfigZudured::WriteParam(uint16_t value, uint8_t index)
+{
+    uint16_t reply = value;
+    const bool ok = Link.ExchangeShort(CommSetup.ComParam, index, reply, Link.ShortReplyLength(), value, true);
+    if (ok)
+        ParamTable[index] = uint8_t(reply);
+    ShowParam(index);
+    return ok;
+}
+
+void TFormConfigZudured::sendParamChange(uint8_t index, int value)
+{
+    if (value == ParamTable[index])
+        return;
+    // Refused while another operation runs (a drag's later positions while
+    // its first one is written): the control keeps the new value until
+    // the running write sets it back.
+    if (!Link.BeginDeviceOperation())
+        return;
+    if (!Link.WaitForDevice())
+        AddStatusLine(kDetectError);
+    else if (!WriteParam(uint16_t(value), index))
+        AddStatusLine(QStringLiteral("Error send param !!!"));
+    Link.EndDeviceOperation();
+}
+
+void TFormConfigZudured::TrackSpeedBrightChange()
+{
+    LabelValSpeedBright->setText(ParamValueText(3, TrackSpeedBright->value()));
+    sendParamChange(3, TrackSpeedBright->value());
+}
+
+void TFormConfigZudured::TrackSpeedScrollChange()
+{
+    LabelValSpeedScroll->setText(ParamValueText(4, TrackSpeedScroll->value()));
+    sendParamChange(4, TrackSpeedScroll->value());
+}
+
+void TFormConfigZudured::TrackBrightChange()
+{
+    LabelValBrightness->setText(ParamValueText(5, TrackBright->value()));
+    sendParamChange(5, TrackBright->value());
+}
+
+void TFormConfigZudured::TrackDelayXChange()
+{
+    LabelValDelayTX->setText(ParamValueText(6, TrackDelayTX->value()));
+    sendParamChange(6, TrackDelayTX->value());
+}
+
+void TFormConfigZudured::TrackTimeOutRXChange()
+{
+    LabelValTimeOutRX->setText(ParamValueText(7, TrackTimeOutRX->value()));
+    sendParamChange(7, TrackTimeOutRX->value());
+}
+
+void TFormConfigZudured::CheckBoxCRClick()
+{
+    sendParamChange(kIndexSendCR, CheckBoxCR->isChecked() ? 1 : 0);
+}
+
+void TFormConfigZudured::MParamReadClick()
+{
+    if (!Link.BeginDeviceOperation())
+        return;
+    TransferError = false;
+    if (!Link.WaitForDevice()) {
+        AddStatusLine(kDetectError);
+    } else {
+        for (uint8_t index = 0; index < kParamCount; ++index) {
+            uint16_t value = 0;
+            if (Link.ExchangeShort(CommSetup.ComParam, index, value, Link.ShortReplyLength(), 0, false))
+                ParamTable[index] = uint8_t(value);
+            else
+                TransferError = true;
+            ShowParam(index);
+        }
+    }
+    Link.EndDeviceOperation();
+}
+
+void TFormConfigZudured::MParamWriteClick()
+{
+    if (!Link.BeginDeviceOperation())
+        return;
+    TransferError = false;
+    if (!Link.WaitForDevice()) {
+        AddStatusLine(kDetectError);
+    } else {
+        for (uint8_t index = kFirstSetting; index < kParamCount; ++index) {
+            const uint16_t sent = ParamTable[index];
+            uint16_t value = sent;
+            if (Link.ExchangeShort(CommSetup.ComParam, index, value, Link.ShortReplyLength(), sent, true))
+                ParamTable[index] = uint8_t(value);
+            else
+                TransferError = true;
+            ShowParam(index);
+        }
+    }
+    Link.EndDeviceOperation();
+    if (TransferError)
+        AddStatusLine(QStringLiteral("Error write some/all parameters !!!"));
+}

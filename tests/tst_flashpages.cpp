@@ -1,0 +1,453 @@
+#include "ControllerFixture.h"
+#include "DevicePeer.h"
+#include "DeviceTestSupport.h"
+#include "SimProcess.h"
+#include "ZavWire.h"
+
+#include "app/DisplayFormats.h"
+#include "monitor/PanelSonda.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray randomFlash(quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray flash(kImageSize, '\0');
+    for (char &b : flash)
+        b = char(random.bounded(256));
+    return flash;
+}
+
+QByteArray imagePage(const TFormConfigZudured &form, int page)
+{
+    return QByteArray(reinterpret_cast<const char *>(form.Image.page(page)), kPageSize);
+}
+
+QByteArray bytes(const PageBuffer &buffer)
+{
+    return QByteArray(reinterpret_cast<const char *>(buffer.data()), int(buffer.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Block numbers of the flash requests (read or write) in order.
+QList<int> flashBlocks(const QList<QByteArray> &requests, uint8_t command)
+{
+    QList<int> blocks;
+    for (const QByteArray &request : requests)
+        if (DevicePeer::requestCommand(request) == command)
+            blocks << DevicePeer::requestIndex(request);
+    return blocks;
+}
+
+QList<QByteArray> simRequests(SimProcess &sim)
+{
+    while (sim.process().waitForReadyRead(200)) {
+    }
+    QList<QByteArray> requests;
+    for (const QByteArray &line : sim.standardError().split('\n'))
+        if (line.startsWith("zav-sim: <- "))
+            requests << QByteArray::fromHex(line.mid(12).replace(' ', ""));
+    return requests;
+}
+
+// A block reply as the device sends it, for any block number and data.
+QByteArray blockReply(uint8_t block, const QByteArray &data)
+{
+    QByteArray out;
+    out.append(char(zavsim::STX));
+    out.append(char(0xE1));
+    zavsim::putByte(out, zavsim::ComGetFlash);
+    zavsim::putByte(out, block);
+    uint8_t sum = zavsim::ComGetFlash ^ block;
+    for (char b : data) {
+        zavsim::putByte(out, uint8_t(b));
+        sum ^= uint8_t(b);
+    }
+    zavsim::putByte(out, sum);
+    out.append(char(zavsim::ETX));
+    out.append(char(zavsim::ReplyTrailer));
+    return out;
+}
+
+// The lines a command added to the status memo.
+class MemoWatch {
+public:
+    explicit MemoWatch(const ControllerFixture &fixture) : m_fixture(fixture), m_start(fixture.memoLines().size()) {}
+    QStringList added() const { return m_fixture.memoLines().mid(m_start); }
+
+private:
+    const ControllerFixture &m_fixture;
+    int m_start;
+};
+
+struct Tool {
+    explicit Tool(const QString &pty)
+    {
+        started = fixture.start();
+        useSerialPort(*fixture.form, pty);
+    }
+    ControllerFixture fixture;
+    bool started = false;
+    TFormConfigZudured &form() { return *fixture.form; }
+};
+} // namespace
+
+class TestFlashPages : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        displayFormats().decimalSeparator = QLatin1Char('.');
+        displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+        displayFormats().longTime = QStringLiteral("HH:mm:ss");
+    }
+
+    void pageReadFillsImageAndEditorCopy_data();
+    void pageReadFillsImageAndEditorCopy();
+    void pageWriteLandsInTheDeviceFlash_data();
+    void pageWriteLandsInTheDeviceFlash();
+    void replyNamingAnotherPage();
+    void refusedBlockRepliesChangeNothing_data();
+    void refusedBlockRepliesChangeNothing();
+    void secondBlockFailing();
+    void pageWriteWithTheFirstBlockRefused_data();
+    void pageWriteWithTheFirstBlockRefused();
+
+    void readAllAgainstTheSimulator();
+    void readAllAgainstAnAbsentDevice();
+    void readAllWithoutAPort_data();
+    void readAllWithoutAPort();
+};
+
+void TestFlashPages::pageReadFillsImageAndEditorCopy_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("charsCopy");
+    QTest::newRow("Ascii tab") << "MAsciiRead" << 28 << true;
+    QTest::newRow("Strings") << "MStringsRead" << 29 << false;
+}
+
+void TestFlashPages::pageReadFillsImageAndEditorCopy()
+{
+    QFETCH(QString, action);
+    QFETCH(int, page);
+    QFETCH(bool, charsCopy);
+    QTemporaryDir dir;
+    const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
+    const QByteArray flash = randomFlash(7);
+    {
+        QFile file(flashPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(flash);
+    }
+    SimProcess sim({QStringLiteral("--flash"), flashPath, QStringLiteral("--verbose")});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    Tool tool(sim.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+    const QString captionBefore = form.windowTitle();
+    form.TransferError = true;
+
+    form.findChild<QAction *>(action)->trigger();
+
+    QCOMPARE(imagePage(form, page), flash.mid(page * kPageSize, kPageSize));
+    for (int other = 0; other < kPageCount; ++other)
+        if (other != page)
+            QCOMPARE(imagePage(form, other), QByteArray(kPageSize, '\0'));
+    QCOMPARE(bytes(charsCopy ? form.Image.CharsPageCopy : form.Image.ProgramPageCopy),
+             flash.mid(page * kPageSize, kPageSize));
+    QCOMPARE(bytes(charsCopy ? form.Image.ProgramPageCopy : form.Image.CharsPageCopy), QByteArray(kPageSize, '\0'));
+    QVERIFY(!form.TransferError);
+    QVERIFY(form.BufferChanged);
+    QVERIFY(form.windowTitle() != captionBefore);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Zudured 1 *"));
+    QCOMPARE(flashBlocks(simRequests(sim), zavsim::ComGetFlash), (QList<int>{2 * page, 2 * page + 1}));
+    QVERIFY(!form.Link.LinkOpen());
+    QVERIFY(!form.Link.LinkBusy());
+}
+
+void TestFlashPages::pageWriteLandsInTheDeviceFlash_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<bool>("filled");     // false: the page nobody loaded
+    QTest::newRow("Ascii tab") << "MAsciiWrite" << 28 << true;
+    QTest::newRow("Strings") << "MStringsWrite" << 29 << true;
+    QTest::newRow("unloaded page sends zeros") << "MStringsWrite" << 29 << false;
+}
+
+void TestFlashPages::pageWriteLandsInTheDeviceFlash()
+{
+    QFETCH(QString, action);
+    QFETCH(int, page);
+    QFETCH(bool, filled);
+    QTemporaryDir dir;
+    const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
+    const QByteArray before = randomFlash(3);
+    {
+        QFile file(flashPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    SimProcess sim({QStringLiteral("--flash"), flashPath});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    Tool tool(sim.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+    QByteArray content(kPageSize, '\0');
+    if (filled) {
+        content = randomFlash(11).left(kPageSize);
+        std::copy(content.begin(), content.end(), form.Image.page(page));
+    }
+    const QString caption = form.windowTitle();
+
+    form.findChild<QAction *>(action)->trigger();
+
+    const QByteArray after = readFile(flashPath);
+    QCOMPARE(after.size(), kImageSize);
+    QCOMPARE(after.mid(page * kPageSize, kPageSize), content);
+    QCOMPARE(after.left(page * kPageSize), before.left(page * kPageSize));
+    QCOMPARE(after.mid((page + 1) * kPageSize), before.mid((page + 1) * kPageSize));
+    QVERIFY(!form.TransferError);
+    QVERIFY(!form.BufferChanged);
+    QCOMPARE(form.windowTitle(), caption);
+    QVERIFY(tool.fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
+}
+
+void TestFlashPages::replyNamingAnotherPage()
+{
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    const QByteArray foreign = randomFlash(5).left(256);
+    // Block 56 is answered as block 58, the first half of page 29.
+    peer.setRewrite([foreign](const QByteArray &request, const QByteArray &reply) {
+        if (DevicePeer::requestCommand(request) == zavsim::ComGetFlash && DevicePeer::requestIndex(request) == 56)
+            return blockReply(58, foreign);
+        return reply;
+    });
+    Tool tool(peer.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+
+    form.MAsciiRead->trigger();
+
+    QCOMPARE(flashBlocks(peer.requests(), zavsim::ComGetFlash), (QList<int>{56, 59}));
+    const QByteArray deviceFlash = peer.device().flash();
+    QCOMPARE(imagePage(form, 29), foreign + deviceFlash.mid(59 * 256, 256));
+    QCOMPARE(imagePage(form, 28), QByteArray(kPageSize, '\0'));
+    // The editor copy follows the character set page, which did not change.
+    QCOMPARE(bytes(form.Image.CharsPageCopy), QByteArray(kPageSize, '\0'));
+    QVERIFY(!form.TransferError);
+    QVERIFY(form.BufferChanged);
+    QCOMPARE(form.windowTitle(), QStringLiteral("Zudured 1 *"));
+}
+
+void TestFlashPages::refusedBlockRepliesChangeNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("block number 64") << 0;
+    QTest::newRow("block number 255") << 1;
+    QTest::newRow("one byte short") << 2;
+    QTest::newRow("bad checksum") << 3;
+    QTest::newRow("no reply") << 4;
+}
+
+void TestFlashPages::refusedBlockRepliesChangeNothing()
+{
+    QFETCH(int, kind);
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    peer.setRewrite([kind](const QByteArray &request, const QByteArray &reply) {
+        if (DevicePeer::requestCommand(request) != zavsim::ComGetFlash)
+            return reply;
+        const QByteArray data(256, '\x5A');
+        switch (kind) {
+        case 0:
+            return blockReply(64, data);
+        case 1:
+            return blockReply(255, data);
+        case 2:
+            return reply.left(reply.size() - 1);
+        case 3: {
+            QByteArray bad = reply;
+            bad[518] = char(bad[518] ^ 0x01);
+            return bad;
+        }
+        default:
+            return QByteArray();
+        }
+    });
+    Tool tool(peer.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+    const QString caption = form.windowTitle();
+
+    form.MStringsRead->trigger();
+
+    QVERIFY(form.TransferError);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(form.Image.EEBuffer.data()), kImageSize),
+             QByteArray(kImageSize, '\0'));
+    QVERIFY(!form.BufferChanged);
+    QCOMPARE(form.windowTitle(), caption);
+    QCOMPARE(flashBlocks(peer.requests(), zavsim::ComGetFlash), QList<int>{58});
+    QVERIFY(tool.fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
+    QVERIFY(!form.Link.LinkBusy());
+}
+
+void TestFlashPages::secondBlockFailing()
+{
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    peer.setRewrite([](const QByteArray &request, const QByteArray &reply) {
+        return DevicePeer::requestCommand(request) == zavsim::ComGetFlash && DevicePeer::requestIndex(request) == 57
+                   ? QByteArray()
+                   : reply;
+    });
+    Tool tool(peer.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+
+    form.MAsciiRead->trigger();
+
+    QVERIFY(form.TransferError);
+    QCOMPARE(imagePage(form, 28), peer.device().flash().mid(56 * 256, 256) + QByteArray(256, '\0'));
+    QCOMPARE(bytes(form.Image.CharsPageCopy), QByteArray(kPageSize, '\0'));
+    QVERIFY(!form.BufferChanged);
+}
+
+void TestFlashPages::pageWriteWithTheFirstBlockRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("block");
+    QTest::newRow("Ascii tab") << "MAsciiWrite" << "Error send block Ascii !!!" << 56;
+    QTest::newRow("Strings") << "MStringsWrite" << "Error send block string !!!" << 58;
+}
+
+void TestFlashPages::pageWriteWithTheFirstBlockRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, line);
+    QFETCH(int, block);
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    peer.setRewrite([](const QByteArray &request, const QByteArray &reply) {
+        return DevicePeer::requestCommand(request) == zavsim::ComPutFlash ? QByteArray() : reply;
+    });
+    Tool tool(peer.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+    MemoWatch memo(tool.fixture);
+
+    form.findChild<QAction *>(action)->trigger();
+
+    QCOMPARE(flashBlocks(peer.requests(), zavsim::ComPutFlash), QList<int>{block});
+    QCOMPARE(memo.added(), QStringList{line});
+    QVERIFY(form.TransferError);
+    QVERIFY(!form.BufferChanged);
+}
+
+void TestFlashPages::readAllAgainstTheSimulator()
+{
+    QTemporaryDir dir;
+    const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
+    const QByteArray flash = randomFlash(9);
+    {
+        QFile file(flashPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(flash);
+    }
+    SimProcess sim({QStringLiteral("--flash"), flashPath, QStringLiteral("--temp"), QStringLiteral("23.5"),
+                    QStringLiteral("--rh"), QStringLiteral("61")});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    Tool tool(sim.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+    MemoWatch memo(tool.fixture);
+
+    form.MReadAll->trigger();
+
+    QVERIFY(memo.added().isEmpty());
+    QVERIFY(!form.TransferError);
+    QCOMPARE(form.ParamTable, (std::array<uint8_t, 9>{33, 100, 5, 20, 75, 8, 15, 20, 1}));
+    QCOMPARE(bytes(form.Image.CharsPageCopy), flash.mid(28 * kPageSize, kPageSize));
+    QCOMPARE(bytes(form.Image.ProgramPageCopy), flash.mid(29 * kPageSize, kPageSize));
+    QVERIFY(form.DeviceTime.date().year() >= 2000);
+    QVERIFY(form.EditTime->text().endsWith(form.DeviceTime.date().toString(QStringLiteral("dd.MM.yyyy"))));
+    QCOMPARE(form.PanelSondaTemp->Caption(), QStringLiteral("23.5"));
+    QCOMPARE(form.PanelSondaRH->Caption(), QStringLiteral("61.0"));
+    QCOMPARE(form.PanelSondaEMC->State(), sActiv);
+    QVERIFY(form.BufferChanged);
+}
+
+void TestFlashPages::readAllAgainstAnAbsentDevice()
+{
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    peer.setRewrite([](const QByteArray &, const QByteArray &) { return QByteArray(); });
+    Tool tool(peer.ptyPath());
+    QVERIFY(tool.started);
+    TFormConfigZudured &form = tool.form();
+    MemoWatch memo(tool.fixture);
+    EscapeAtEveryWait escape;
+
+    form.MReadAll->trigger();
+
+    const QString detect = QStringLiteral("Detect device error !!!");
+    QCOMPARE(memo.added(), (QStringList{detect, detect, detect, detect, QStringLiteral("Error read clock !!!"), detect,
+                                        detect, detect, QStringLiteral("Error read measure !!!")}));
+    QVERIFY(form.TransferError);
+    QVERIFY(!form.BufferChanged);
+    QVERIFY(!form.Link.LinkBusy());
+    // Only presence checks went out.
+    for (const QByteArray &request : peer.requests())
+        QCOMPARE(DevicePeer::requestCommand(request), uint8_t(zavsim::ComParam));
+}
+
+void TestFlashPages::readAllWithoutAPort_data()
+{
+    QTest::addColumn<bool>("flagBefore");
+    QTest::addColumn<QStringList>("lines");
+    const QString refused = QStringLiteral("Can not connect selected port !!!");
+    QTest::newRow("flag clear before") << false << QStringList(7, refused);
+    QTest::newRow("flag set before")
+        << true
+        << QStringList{refused, "Error read params !!!", refused, "Error read ascii !!!", refused,
+                       "Error read strings !!!", refused, "Error read clock !!!", refused, refused, refused,
+                       "Error read measure !!!"};
+}
+
+void TestFlashPages::readAllWithoutAPort()
+{
+    QFETCH(bool, flagBefore);
+    QFETCH(QStringList, lines);
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    useSerialPort(form, fixture.home() + QStringLiteral("/no-such-port"));
+    form.TransferError = flagBefore;
+    MemoWatch memo(fixture);
+
+    form.MReadAll->trigger();
+
+    QCOMPARE(memo.added(), lines);
+    QCOMPARE(fixture.ui.messages.size(), 7);
+    QCOMPARE(form.TransferError, flagBefore);
+    QVERIFY(!form.Link.LinkBusy());
+}
+
+QTEST_MAIN(TestFlashPages)
+#include "tst_flashpages.moc"
