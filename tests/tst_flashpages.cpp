@@ -1,3 +1,4 @@
+#include "CommServerProcess.h"
 #include "ControllerFixture.h"
 #include "DevicePeer.h"
 #include "DeviceTestSupport.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void pageWriteWithTheFirstBlockRefused();
 
     void readAllAgainstTheSimulator();
+    void throughTheCommServer();
     void readAllAgainstAnAbsentDevice();
     void readAllWithoutAPort_data();
     void readAllWithoutAPort();
@@ -391,6 +393,45 @@ void TestFlashPages::readAllAgainstTheSimulator()
     QCOMPARE(form.PanelSondaRH->Caption(), QStringLiteral("61.0"));
     QCOMPARE(form.PanelSondaEMC->State(), sActiv);
     QVERIFY(form.BufferChanged);
+}
+
+void TestFlashPages::throughTheCommServer()
+{
+    QTemporaryDir dir;
+    const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
+    const QByteArray flash = randomFlash(13);
+    {
+        QFile file(flashPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(flash);
+    }
+    SimProcess sim({QStringLiteral("--flash"), flashPath});
+    QVERIFY2(sim.start(), qPrintable(sim.error()));
+    CommServerProcess server(sim.ptyPath());
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.CommSetup.Type = 1;
+    form.CommSetup.TCPHost = server.host();
+    form.CommSetup.TCPPort = QString::number(server.port());
+    MemoWatch memo(fixture);
+
+    form.MReadAll->trigger();
+
+    QVERIFY(memo.added().isEmpty());
+    QVERIFY(!form.TransferError);
+    QCOMPARE(form.ParamTable[0], uint8_t(33));
+    QCOMPARE(bytes(form.Image.ProgramPageCopy), flash.mid(29 * kPageSize, kPageSize));
+    QCOMPARE(form.PanelSondaEMC->State(), sActiv);
+
+    // The character set page goes back with every byte changed.
+    for (int i = 0; i < kPageSize; ++i)
+        form.Image.page(28)[i] = uint8_t(~form.Image.page(28)[i]);
+    const QByteArray written = imagePage(form, 28);
+    form.MAsciiWrite->trigger();
+    QVERIFY(!form.TransferError);
+    QCOMPARE(readFile(flashPath).mid(28 * kPageSize, kPageSize), written);
 }
 
 void TestFlashPages::readAllAgainstAnAbsentDevice()
