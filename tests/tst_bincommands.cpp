@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -313,9 +314,11 @@ private Q_SLOTS:
         QVERIFY(!form.BufferChanged);
         const QString path = f.home() + QStringLiteral("/b.bin");
 
-        form.BufferChanged = true;                  // as after an editor's apply step
+        f.ui.dialogHandlers << [](QDialog &) { return int(QMessageBox::Yes); };   // closed with changes
+        form.MStrings->trigger();
+        QVERIFY(form.BufferChanged);
         f.ui.saveAnswers << path;
-        form.MStringsSave->trigger();
+        form.MAsciiSave->trigger();
         QVERIFY(!form.BufferChanged);               // one page saved clears it
 
         form.BufferChanged = true;

@@ -14,9 +14,21 @@ const QRgb kBlack = QColor(Qt::black).rgb();
 const QRgb kWhite = QColor(Qt::white).rgb();
 constexpr int kGlyphA = 33;
 
-void openGlyph(TFormChars &form, int glyphIndex)
+// A double click as the window system delivers it: a click, then a second
+// press that comes as a press and a double click (or as the double click
+// alone), then its release.
+void doubleClick(QWidget *widget, QPoint at, bool secondPressAlone = true)
 {
-    QTest::mouseDClick(form.CellImages.at(glyphIndex), Qt::LeftButton, {}, QPoint(25, 35));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    if (secondPressAlone)
+        QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(widget, Qt::LeftButton, {}, at);
+}
+
+void openGlyph(TFormChars &form, int glyphIndex, bool secondPressAlone = true)
+{
+    doubleClick(form.CellImages.at(glyphIndex), QPoint(25, 35), secondPressAlone);
 }
 
 void pressDot(TFormChars &form, QPoint pixel, Qt::MouseButton button = Qt::LeftButton)
@@ -63,18 +75,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("glyphIndex");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("space") << 0 << " :32:$20";
-        QTest::newRow("A") << kGlyphA << "A:65:$41";
+        QTest::addColumn<bool>("secondPressAlone");
+        QTest::newRow("space") << 0 << " :32:$20" << true;
+        QTest::newRow("A") << kGlyphA << "A:65:$41" << true;
+        QTest::newRow("A, double click alone") << kGlyphA << "A:65:$41" << false;
     }
     void doubleClickOpensGlyph()
     {
         QFETCH(int, glyphIndex);
         QFETCH(QString, caption);
+        QFETCH(bool, secondPressAlone);
         PageBuffer page{};
         page[5 * glyphIndex] = 0x01;       // bottom right dot
         TFormChars form(page);
         form.show();
-        openGlyph(form, glyphIndex);
+        openGlyph(form, glyphIndex, secondPressAlone);
         QVERIFY(form.GBig->isVisible());
         QCOMPARE(form.LabDesc->text(), caption);
         QCOMPARE(form.ImageEdit->Tag, glyphIndex);
@@ -120,6 +135,42 @@ private Q_SLOTS:
         pressDot(form, dotCentre(1, 1));
         QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
         QCOMPARE(form.ImageEdit->image().pixel(dotCentre(1, 1)), kWhite);
+    }
+
+    // The same through the window system's event path: the platform's own
+    // sequence of presses, releases and the double click.
+    void doubleClickThroughWindow()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget *cell = form.CellImages.at(kGlyphA);
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, cell->mapTo(&form, QPoint(25, 35)));
+        QVERIFY(form.GBig->isVisible());
+        QCOMPARE(form.LabDesc->text(), QStringLiteral("A:65:$41"));
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, form.ImageEdit->mapTo(&form, dotCentre(2, 2)));
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
+        QVERIFY(form.Modified);
+    }
+
+    void doubleClickOnDotTogglesTwice_data()
+    {
+        QTest::addColumn<bool>("secondPressAlone");
+        QTest::newRow("press and double click") << true;
+        QTest::newRow("double click alone") << false;
+    }
+    void doubleClickOnDotTogglesTwice()
+    {
+        QFETCH(bool, secondPressAlone);
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        doubleClick(form.ImageEdit, dotCentre(2, 2), secondPressAlone);
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
+        QVERIFY(form.GBig->isVisible());
+        QVERIFY(form.Modified);
     }
 
     void pressOnOutlineClears()

@@ -19,17 +19,29 @@ void TDotImage::paintEvent(QPaintEvent *)
 
 void TDotImage::mousePressEvent(QMouseEvent *event)
 {
+    m_pressSeen = true;
+    m_clickPending = event->button() == Qt::LeftButton;
     Q_EMIT pressed(event->button(), event->position().toPoint());
 }
 
 void TDotImage::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const bool click = m_clickPending && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressSeen = false;
+    m_clickPending = false;
+    if (click)
         Q_EMIT clicked();
 }
 
 void TDotImage::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // Some platforms deliver the second press of a double click only as
+    // the double click itself.
+    if (!m_pressSeen) {
+        m_pressSeen = true;
+        Q_EMIT pressed(event->button(), event->position().toPoint());
+    }
+    m_clickPending = false;
     if (event->button() == Qt::LeftButton)
         Q_EMIT doubleClicked();
 }

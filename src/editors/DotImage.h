@@ -4,7 +4,9 @@
 #include <QWidget>
 
 // A fixed-size picture the editor draws into pixel by pixel, reporting
-// clicks, double clicks and button presses with their pixel.
+// clicks, double clicks and button presses with their pixel. The second
+// press of a double click counts as a press but its release is no click,
+// so a double click reports click, press, press, double click.
 class TDotImage : public QWidget {
     Q_OBJECT
 
@@ -28,4 +30,6 @@ protected:
 
 private:
     QImage m_image;
+    bool m_pressSeen = false;       // a press came since the last release
+    bool m_clickPending = false;    // the next left release is a click
 };

@@ -27,6 +27,8 @@ void TFormConfigZudured::connectFileCommands()
     onTriggered(MAsciiSave, &TFormConfigZudured::MAsciiSaveClick);
     onTriggered(MStringsSave, &TFormConfigZudured::MStringsSaveClick);
     onTriggered(MClearBuffer, &TFormConfigZudured::MClearBufferClick);
+    onTriggered(MLoadParams, &TFormConfigZudured::MLoadParamsClick);
+    onTriggered(MSaveParams, &TFormConfigZudured::MSaveParamsClick);
 }
 
 // The first steps of every BIN command: the page range, from the block

@@ -1,7 +1,8 @@
-// Starts the main window for real, loads a BIN file through "File" > "BIN" >
-// "Load" > "All", opens both editors from the "Edit" menu and saves a
-// picture of each. --sim-bin first writes the simulated display's factory
-// character set and display program pages as such a BIN file.
+// Starts the main window for real, fills the image either by reading both
+// pages from a display on a serial port ("ZAV display" > "BIN" > "Read") or
+// from a BIN file ("File" > "BIN" > "Load" > "All"), opens both editors
+// from the "Edit" menu and saves a picture of each. --sim-bin first writes
+// the simulated display's factory pages as such a BIN file.
 #include "ZavDevice.h"
 #include "app/ZavError.h"
 #include "editors/FormChars.h"
@@ -15,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -73,6 +75,9 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Saves pictures of the character set and display program editors."));
     parser.addHelpOption();
+    parser.addOption({QStringLiteral("port"),
+                      QStringLiteral("Serial port (or zav-sim pseudo-terminal) of a display at address 1 to read from."),
+                      QStringLiteral("path")});
     parser.addOption({QStringLiteral("bin"), QStringLiteral("BIN file loaded as \"All\"."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("sim-bin"),
                       QStringLiteral("Write the simulated display's pages 28 and 29 to <file> and load it."),
@@ -94,15 +99,34 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir home;
-    TFormConfigZudured form(ui, {app.applicationFilePath(), QStringLiteral("-c") + home.filePath(QStringLiteral("shots.cli"))});
+    const QString settings = home.filePath(QStringLiteral("shots.cli"));
+    const QString port = parser.value(QStringLiteral("port"));
+    if (!port.isEmpty()) {
+        QFile file(settings);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(QStringLiteral("[Comm]\nType=0\nCOMPort=%1\nAddress=1\nBaud=57600\nCustomBaud=57600\n")
+                              .arg(port).toUtf8()) < 0) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(settings));
+            return 1;
+        }
+    }
+    TFormConfigZudured form(ui, {app.applicationFilePath(), QStringLiteral("-c") + settings});
     try {
         form.FormCreate();
     } catch (const ZavError &error) {
         std::fprintf(stderr, "%s\n", qPrintable(error.text()));
         return 1;
     }
-    if (!ui.binPath.isEmpty())
+    if (!port.isEmpty()) {
+        form.MAsciiRead->trigger();
+        form.MStringsRead->trigger();
+        if (form.TransferError) {
+            std::fprintf(stderr, "reading the display failed:\n%s\n", qPrintable(form.SMemo->toPlainText()));
+            return 1;
+        }
+    } else if (!ui.binPath.isEmpty()) {
         form.MLoadBINAll->trigger();
+    }
 
     bool ok = true;
     const QString glyphText = parser.value(QStringLiteral("glyph"));
