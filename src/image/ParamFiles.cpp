@@ -1,22 +1,16 @@
 #include "ui/FormConfigZudured.h"
 
-#include "app/IniFile.h"
 #include "image/ImageFiles.h"
+#include "image/ParamFile.h"
 #include "ui/UiServices.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <iterator>
+#include <type_traits>
 
 namespace {
-const QString kParamsSection = QStringLiteral("Params");
-
-// The parameter names, by index, as the file's keys.
-const char *const kParamKeys[] = {"ID", "Version", "Revision", "SpeedBright", "SpeedScroll",
-                                  "MaxBright", "DelayTX", "TimeOutRX", "SendCR"};
-static_assert(std::size(kParamKeys) == std::tuple_size<decltype(TFormConfigZudured::ParamTable)>::value,
-              "one key per parameter");
+static_assert(std::is_same_v<ParamValues, decltype(TFormConfigZudured::ParamTable)>, "a file holds the table");
 
 QString fullPath(const QString &path)
 {
@@ -34,10 +28,10 @@ void TFormConfigZudured::MLoadParamsClick()
     if (!ui().openFile(request))
         return;
 
-    const TIniFile file(request.chosenPath);
+    const ParamValues values = ReadParamFile(request.chosenPath);
     for (uint8_t index = 0; index < ParamTable.size(); ++index) {
-        // A missing or unreadable entry counts as 0; only the low byte is kept.
-        ParamTable[index] = uint8_t(file.ReadInteger(kParamsSection, QLatin1String(kParamKeys[index]), 0));
+        // Each control shows its entry before the next entry is stored.
+        ParamTable[index] = values[index];
         ShowParam(index);
     }
     AddStatusLine(QStringLiteral("Load params ") + fullPath(request.chosenPath));
@@ -54,11 +48,6 @@ void TFormConfigZudured::MSaveParamsClick()
         return;
 
     const QString path = request.chosenPath;
-    SaveWithBackup(path, [&] {
-        TIniFile file(path);
-        for (size_t index = 0; index < ParamTable.size(); ++index)
-            file.WriteInteger(kParamsSection, QLatin1String(kParamKeys[index]), ParamTable[index]);
-        file.UpdateFile();
-    });
+    SaveWithBackup(path, [&] { WriteParamFile(path, ParamTable); });
     AddStatusLine(QStringLiteral("Save params ") + fullPath(path));
 }

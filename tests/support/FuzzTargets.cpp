@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include "app/IniFile.h"
+#include "image/ParamFile.h"
 #include "link/FrameCodec.h"
 #include "link/Transport.h"
 
@@ -192,6 +193,28 @@ void iniFile(const uint8_t *data, size_t size)
             FUZZ_CHECK("inifile", back.ReadString(s, k, QString()) == ini.ReadString(s, k, QString()));
 }
 
+// The input is a parameter file. Each parameter is the low byte of what
+// the settings reader makes of its entry, and a file written from them
+// reads back the same.
+void paramFile(const uint8_t *data, size_t size)
+{
+    const QString path = scratchPath("input.val");
+    const QString copyPath = scratchPath("copy.val");
+    if (!writeFile(path, QByteArray(reinterpret_cast<const char *>(data), int(size))))
+        std::abort();
+    QFile::remove(copyPath);
+
+    const ParamValues values = ReadParamFile(path);
+    const TIniFile ini(path);
+    const char *const keys[] = {"ID", "Version", "Revision", "SpeedBright", "SpeedScroll",
+                                "MaxBright", "DelayTX", "TimeOutRX", "SendCR"};
+    for (size_t i = 0; i < values.size(); ++i)
+        FUZZ_CHECK("paramfile",
+                   values[i] == uint8_t(ini.ReadInteger(QStringLiteral("Params"), QLatin1String(keys[i]), 0)));
+    WriteParamFile(copyPath, values);
+    FUZZ_CHECK("paramfile", ReadParamFile(copyPath) == values);
+}
+
 // The input is the byte stream the simulator reads. Every reply it gives is
 // a reply the tool accepts for that request.
 void simRequest(const uint8_t *data, size_t size)
@@ -348,6 +371,7 @@ const std::vector<Target> &targets()
         {"short_reply", shortReply},
         {"block_reply", blockReply},
         {"inifile", iniFile},
+        {"paramfile", paramFile},
         {"server_reply", serverReply},
         {"sim_request", simRequest},
         {"commserver_line", commServerLine},

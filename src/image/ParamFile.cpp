@@ -1,0 +1,31 @@
+#include "image/ParamFile.h"
+
+#include "app/IniFile.h"
+
+#include <iterator>
+
+namespace {
+const QString kParamsSection = QStringLiteral("Params");
+
+// The parameter names, by index, as the file's keys.
+const char *const kParamKeys[] = {"ID", "Version", "Revision", "SpeedBright", "SpeedScroll",
+                                  "MaxBright", "DelayTX", "TimeOutRX", "SendCR"};
+static_assert(std::size(kParamKeys) == std::tuple_size<ParamValues>::value, "one key per parameter");
+} // namespace
+
+ParamValues ReadParamFile(const QString &path)
+{
+    const TIniFile file(path);
+    ParamValues values{};
+    for (size_t index = 0; index < values.size(); ++index)
+        values[index] = uint8_t(file.ReadInteger(kParamsSection, QLatin1String(kParamKeys[index]), 0));
+    return values;
+}
+
+void WriteParamFile(const QString &path, const ParamValues &values)
+{
+    TIniFile file(path);
+    for (size_t index = 0; index < values.size(); ++index)
+        file.WriteInteger(kParamsSection, QLatin1String(kParamKeys[index]), values[index]);
+    file.UpdateFile();
+}
