@@ -71,7 +71,13 @@ TFormConfigZudured::TFormConfigZudured(UiServices &ui, const QStringList &argume
     adjustToContent();
 }
 
-TFormConfigZudured::~TFormConfigZudured() = default;
+TFormConfigZudured::~TFormConfigZudured()
+{
+    // The base destructor still hides the window, which moves the focus:
+    // the application's signals must not reach handlers of this part of
+    // the object, which is gone by then.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void TFormConfigZudured::buildControls()
 {
