@@ -2,10 +2,7 @@
 
 #include "app/IniFile.h"
 #include "image/ImageFiles.h"
-#include "ui/UiServices.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 #include <iterator>
 
@@ -17,48 +14,34 @@ const char *const kParamKeys[] = {"ID", "Version", "Revision", "SpeedBright", "S
                                   "MaxBright", "DelayTX", "TimeOutRX", "SendCR"};
 static_assert(std::size(kParamKeys) == std::tuple_size<decltype(TFormConfigZudured::ParamTable)>::value,
               "one key per parameter");
-
-QString fullPath(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
 } // namespace
 
 void TFormConfigZudured::MLoadParamsClick()
 {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Load param");
-    request.filters = OpenDialogFilters();
-    request.filterIndex = kValFilter;
-    request.folder = LastOpenFolder;
-    if (!ui().openFile(request))
+    QString path;
+    if (!AskOpenFile(ui(), QStringLiteral("Load param"), kValFilter, LastOpenFolder, path))
         return;
 
-    const TIniFile file(request.chosenPath);
+    const TIniFile file(path);
     for (uint8_t index = 0; index < ParamTable.size(); ++index) {
         // A missing or unreadable entry counts as 0; only the low byte is kept.
         ParamTable[index] = uint8_t(file.ReadInteger(kParamsSection, QLatin1String(kParamKeys[index]), 0));
         ShowParam(index);
     }
-    AddStatusLine(QStringLiteral("Load params ") + fullPath(request.chosenPath));
+    AddStatusLine(QStringLiteral("Load params ") + ShownPath(path));
 }
 
 void TFormConfigZudured::MSaveParamsClick()
 {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save param");
-    request.filters = SaveDialogFilters();
-    request.filterIndex = kValFilter;
-    request.folder = LastSaveFolder;
-    if (!ui().saveFile(request))
+    QString path;
+    if (!AskSaveFile(ui(), QStringLiteral("Save param"), kValFilter, LastSaveFolder, path))
         return;
 
-    const QString path = request.chosenPath;
     SaveWithBackup(path, [&] {
         TIniFile file(path);
         for (size_t index = 0; index < ParamTable.size(); ++index)
             file.WriteInteger(kParamsSection, QLatin1String(kParamKeys[index]), ParamTable[index]);
         file.UpdateFile();
     });
-    AddStatusLine(QStringLiteral("Save params ") + fullPath(path));
+    AddStatusLine(QStringLiteral("Save params ") + ShownPath(path));
 }
