@@ -1,25 +1,208 @@
 #include "ui/FormConfigZudured.h"
 
+#include "app/DisplayFormats.h"
+#include "app/IniFile.h"
+#include "monitor/MeasurementLog.h"
+#include "monitor/OSD.h"
+#include "monitor/OsdContent.h"
+#include "monitor/PanelSonda.h"
+#include "ui/UiServices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+constexpr int kMsPerMinute = 60000;
+constexpr int kOsdShowMs = 15000;
+const QString kConfigSection = QStringLiteral("Config");
+
+// The three log settings are written the moment they change.
+void writeConfigValue(const QString &configFile, const std::function<void(TIniFile &)> &write)
+{
+    TIniFile ini(configFile);
+    write(ini);
+    ini.UpdateFile();
+}
+} // namespace
+
 void TFormConfigZudured::connectMonitoring()
 {
+    UpDownPeriod = new QSpinBox(GroupBoxPeriod);
+    UpDownPeriod->setObjectName(QStringLiteral("UpDownPeriod"));
+    UpDownPeriod->setGeometry(8, 16, 72, 21);
+    UpDownPeriod->setRange(1, 240);
+    UpDownPeriod->setSingleStep(1);
+    if (auto *edit = UpDownPeriod->findChild<QLineEdit *>()) {
+        edit->setObjectName(QStringLiteral("EditPeriod"));
+        edit->setReadOnly(true);
+        edit->setMaxLength(3);
+    }
+    // A press inside the box must not reach the window's background handler.
+    GroupBoxPeriod->setAttribute(Qt::WA_NoMousePropagation);
+    connect(UpDownPeriod, &QSpinBox::valueChanged, this,
+            [this](int period) { runGuarded([this, period] { UpDownPeriodChange(period); }); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inBox = [this](QWidget *w) { return w && (w == GroupBoxPeriod || GroupBoxPeriod->isAncestorOf(w)); };
+        // Switching to another application leaves now empty: that is no exit.
+        if (GroupBoxPeriod->isVisible() && inBox(old) && now && !inBox(now))
+            runGuarded([this] { PeriodBoxExit(); });
+    });
+
+    onTriggered(MEnableLog, &TFormConfigZudured::MEnableLogClick);
+    onTriggered(MFileLog, &TFormConfigZudured::MFileLogClick);
+    onTriggered(MPeriodLog, &TFormConfigZudured::MPeriodLogClick);
+    connect(LogTimer, &QTimer::timeout, this, [this] { runGuarded([this] { LogTimerTimer(); }); });
+
+    connect(TimerOSD, &QTimer::timeout, this, [this] { runGuarded([this] { TimerOSDTimer(); }); });
+
+    onTriggered(MFont, &TFormConfigZudured::MFontClick);
+    for (QAction *item : PositionItems)
+        connect(item, &QAction::triggered, this,
+                [this, item] { runGuarded([this, item] { MPositionClick(item->data().toInt()); }); });
 }
 
 void TFormConfigZudured::applyLogSettings()
 {
+    const QSignalBlocker quiet(UpDownPeriod);
+    UpDownPeriod->setValue(Config.PeriodLog);
+}
+
+void TFormConfigZudured::MEnableLogClick()
+{
+    Config.EnableLog = !Config.EnableLog;
+    MEnableLog->setChecked(Config.EnableLog);
+    if (Config.EnableLog)
+        LogTimer->start();
+    else
+        LogTimer->stop();
+    writeConfigValue(ConfigFile, [this](TIniFile &ini) {
+        ini.WriteBool(kConfigSection, QStringLiteral("EnableLog"), Config.EnableLog);
+    });
+}
+
+void TFormConfigZudured::MFileLogClick()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Log file");
+    request.filters = QStringList{QStringLiteral("Log file (*.log)")};
+    request.filterIndex = 0;
+    request.folder = LastSaveFolder;
+    if (!ui().saveFile(request))
+        return;
+    Config.LogFile = request.chosenPath;
+    LastSaveFolder = QFileInfo(request.chosenPath).absolutePath();
+    writeConfigValue(ConfigFile, [this](TIniFile &ini) {
+        ini.WriteString(kConfigSection, QStringLiteral("LogFile"), Config.LogFile);
+    });
+}
+
+void TFormConfigZudured::MPeriodLogClick()
+{
+    GroupBoxPeriod->show();
+    GroupBoxPeriod->raise();
+    UpDownPeriod->setFocus();
+}
+
+void TFormConfigZudured::UpDownPeriodChange(int period)
+{
+    Config.PeriodLog = period;
+    // A new interval restarts the count of a running timer.
+    LogTimer->setInterval(period * kMsPerMinute);
+}
+
+void TFormConfigZudured::PeriodBoxExit()
+{
+    GroupBoxPeriod->hide();
+    writeConfigValue(ConfigFile, [this](TIniFile &ini) {
+        ini.WriteInteger(kConfigSection, QStringLiteral("PeriodLog"), Config.PeriodLog);
+    });
+}
+
+void TFormConfigZudured::LogTimerTimer()
+{
+    MReadMeasureClick();
+    if (TransferError) {
+        AddStatusLine(QStringLiteral("Any errors in measure !!!"));
+        return;
+    }
+    // The line carries the PC's time at the moment it is written.
+    if (appendLogLine(Config.LogFile, PcClock(), PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
+                      PanelSondaEMC->Caption()))
+        displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+}
+
+void TFormConfigZudured::TimerOSDTimer()
+{
+    if (!OSD)
+        return;
+    ReadClockClick();
+    MReadMeasureClick();
+    OsdContent content;
+    content.time = MTime->isChecked();
+    content.date = MDate->isChecked();
+    content.temp = MTemp1->isChecked();
+    content.rh = MRH1->isChecked();
+    content.emc = MEMC1->isChecked();
+    const QString text = BuildOsdText(content, DeviceTime, PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
+                                      PanelSondaEMC->Caption());
+    OSD->SetAlignment(OsdAlignmentFor(OSD->Position()));
+    if (!text.isEmpty())
+        OSD->ShowText(text, kOsdShowMs);
 }
 
 void TFormConfigZudured::createOsd()
 {
+    OSD = new TOSD(this);
 }
 
 void TFormConfigZudured::applyOsdSettings()
 {
+    const QFont font = osdFontFromSettings(Osd);
+    OSD->SetFont(&font);
+    OSD->SetColor(colorFromStored(Osd.Color));
+    OSD->SetPosition(Osd.Position);
+    OSD->SetExactTop(Osd.Top);
+    OSD->SetExactLeft(Osd.Left);
 }
 
 void TFormConfigZudured::collectOsdSettings()
 {
+    if (!OSD)
+        return;
+    osdFontToSettings(OSD->Font(), Osd);
+    Osd.Color = storedFromColor(OSD->Color());
+    Osd.Position = OSD->Position();
+    Osd.Top = OSD->ExactTop();
+    Osd.Left = OSD->ExactLeft();
 }
 
 void TFormConfigZudured::releaseOsd()
 {
+    TimerOSD->stop();
+    delete OSD;
+    OSD = nullptr;
+}
+
+void TFormConfigZudured::MFontClick()
+{
+    QFont font = OSD->Font();
+    QColor color = OSD->Color();
+    if (!ui().chooseFont(font, color))
+        return;
+    OSD->SetFont(&font);
+    OSD->SetColor(color);
+    collectOsdSettings();
+}
+
+void TFormConfigZudured::MPositionClick(int tag)
+{
+    if (tag < 1 || tag > 6)
+        return;
+    OSD->SetPosition(tag - 1);
+    Osd.Position = tag - 1;
 }

@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <QDateTime>
+
 #include <array>
 #include <functional>
 
@@ -28,6 +30,14 @@ class TFormStrings;
 class TPanelSonda;
 class TIniFile;
 class UiServices;
+
+// monitoring, tray mode, help, About and link setup
+class QSpinBox;
+class QSystemTrayIcon;
+class TFCommSetup;
+class TFormAbout;
+class TOSD;
+class TTrayStandIn;
 
 // On-screen display settings as the settings file holds them.
 struct OsdSettings {
@@ -210,6 +220,34 @@ public:
     QMenu *MContent = nullptr;
     QAction *MTime = nullptr, *MDate = nullptr, *MTemp1 = nullptr, *MRH1 = nullptr, *MEMC1 = nullptr;
     QAction *MShow = nullptr, *MExit2 = nullptr;
+
+    // ---- measurement log and on-screen display ----------------------------
+    void MEnableLogClick();
+    void MFileLogClick();
+    void MPeriodLogClick();
+    void UpDownPeriodChange(int period);
+    void PeriodBoxExit();
+    void LogTimerTimer();
+    void TimerOSDTimer();
+    void MFontClick();
+    void MPositionClick(int tag);
+    QSpinBox *UpDownPeriod = nullptr;
+    TOSD *OSD = nullptr;
+    // The PC clock as the log reads it.
+    std::function<QDateTime()> PcClock = [] { return QDateTime::currentDateTime(); };
+
+    // ---- tray mode, help, About box, link setup ------------------------------
+    void MHideClick();
+    void MShowClick();
+    void MHelp1Click();
+    void MAboutClick();
+    void MCommClick();
+    QSystemTrayIcon *TrayIcon = nullptr;
+    // Stands in for the tray icon where the desktop has no notification area.
+    TTrayStandIn *TrayStandIn = nullptr;
+    TFormAbout *FormAbout = nullptr;
+    TFCommSetup *FCommSetup = nullptr;
+    QString HelpFolder;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

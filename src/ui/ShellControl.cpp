@@ -1,18 +1,115 @@
 #include "ui/FormConfigZudured.h"
 
+#include "app/AppInfo.h"
+#include "ui/FCommSetup.h"
+#include "ui/FormAbout.h"
+#include "ui/HelpFile.h"
+#include "ui/TrayStandIn.h"
+#include "ui/UiServices.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+// The notification area shows at most 63 characters of a tip.
+constexpr int kTipLength = 63;
+} // namespace
+
 void TFormConfigZudured::connectShell()
 {
+    FormAbout = new TFormAbout(this);
+    FCommSetup = new TFCommSetup(m_ui, this);
+
+    const QString tip = applicationTitle().left(kTipLength);
+    TrayIcon = new QSystemTrayIcon(windowIcon(), this);
+    TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
+    TrayIcon->setToolTip(tip);
+    // The platform pops the menu up at the cursor on a right click; other
+    // clicks on the icon, a left click included, do nothing.
+    TrayIcon->setContextMenu(PopupMenuTry);
+    TrayStandIn = new TTrayStandIn(PopupMenuTry, windowIcon(), tip);
+    // A window of its own, so that hiding the main window leaves it shown.
+    connect(this, &QObject::destroyed, TrayStandIn, [standIn = TrayStandIn] { delete standIn; });
+    connect(TrayStandIn, &TTrayStandIn::closeRequested, this, [this] { runGuarded([this] { MShowClick(); }); });
+
+    onTriggered(MHide, &TFormConfigZudured::MHideClick);
+    onTriggered(MShow, &TFormConfigZudured::MShowClick);
+    onTriggered(MHelp1, &TFormConfigZudured::MHelp1Click);
+    onTriggered(MAbout, &TFormConfigZudured::MAboutClick);
+    onTriggered(MComm, &TFormConfigZudured::MCommClick);
 }
 
 void TFormConfigZudured::startHelp()
 {
+    HelpFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Help");
 }
 
 void TFormConfigZudured::stopHelp()
 {
+    // The help viewer is the desktop's own program; no window of it is ours
+    // to close.
 }
 
 void TFormConfigZudured::EnterTrayMode()
 {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        TrayIcon->show();
+    else
+        TrayStandIn->show();
+    MHide->setChecked(true);
+    Config.HiddenToTray = true;
+    hide();
+    TimerOSD->start();
+    // Also run by start-up, where an error must not end the program.
+    runGuarded([this] { TimerOSDTimer(); });
+}
+
+void TFormConfigZudured::MHideClick()
+{
+    // The entry's mark has just been toggled: set before means tray mode is on.
+    if (!MHide->isChecked()) {
+        MHide->setChecked(true);
+        return;
+    }
+    EnterTrayMode();
+}
+
+void TFormConfigZudured::MShowClick()
+{
+    TrayIcon->hide();
+    TrayStandIn->hide();
+    Config.HiddenToTray = false;
     show();
+    MHide->setChecked(false);
+    TimerOSD->stop();
+}
+
+void TFormConfigZudured::MHelp1Click()
+{
+    const QString path = helpFilePath(HelpFolder);
+    if (!m_ui.openDocument(path))
+        m_ui.showError(QStringLiteral("Cannot open the help file ") + path);
+}
+
+void TFormConfigZudured::MAboutClick()
+{
+    const QRect main = frameGeometry();
+    FormAbout->move(main.left() + main.width() / 2 - TFormAbout::kWidth,
+                    main.top() + main.height() / 2 - TFormAbout::kHeight);
+    FormAbout->SetConfigNumber(Config.ConfigNumber);
+    m_ui.execDialog(*FormAbout);
+}
+
+void TFormConfigZudured::MCommClick()
+{
+    FCommSetup->FillFrom(CommSetup);
+    FCommSetup->move(pos() + QPoint(20, 20));
+    if (m_ui.execDialog(*FCommSetup) != QDialog::Accepted)
+        return;
+    FCommSetup->StoreInto(CommSetup);
+    AddStatusLine(commSetupLine(CommSetup));
 }

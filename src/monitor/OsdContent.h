@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QString>
+
+struct OsdSettings;
+
+// Which lines the on-screen display refresh builds (the "Content" marks).
+struct OsdContent {
+    bool time = true;
+    bool date = true;
+    bool temp = true;
+    bool rh = true;
+    bool emc = true;
+};
+
+// The refresh text: for each marked entry, in the order time, date, Temp,
+// RH, EMC, one line ended by a carriage return. The date uses the
+// program-wide short date format; the readings are the panel captions.
+QString BuildOsdText(const OsdContent &content, const QDateTime &deviceTime, const QString &temp,
+                     const QString &rh, const QString &emc);
+
+// The display alignment that goes with a placement: left for the left
+// placements, right for the right ones, centred for "Center" and "Exact".
+int OsdAlignmentFor(int position);
+
+// Colours are stored as blue * 65536 + green * 256 + red.
+QColor colorFromStored(int stored);
+int storedFromColor(const QColor &color);
+
+// The display font described by the settings file values, and back.
+QFont osdFontFromSettings(const OsdSettings &settings);
+void osdFontToSettings(const QFont &font, OsdSettings &settings);

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/Settings.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QStringList>
+
+class QButtonGroup;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class UiServices;
+
+// The port list: tells when the operator opens it, so that it can be
+// filled with the ports present at that moment.
+class TComComboBox : public QComboBox {
+    Q_OBJECT
+
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+
+Q_SIGNALS:
+    void dropDown();
+};
+
+// The link setup dialog: how the tool reaches the device and the link
+// parameters. Created once and reused; its controls keep their contents
+// between openings.
+class TFCommSetup : public QDialog {
+    Q_OBJECT
+
+public:
+    static const QStringList kBaudNames;
+
+    TFCommSetup(UiServices &ui, QWidget *parent = nullptr);
+
+    // Fills the controls from the record; a port or baud name the lists do
+    // not hold is kept as it stands (the port as typed text).
+    void FillFrom(const TCommSetup &setup);
+    // Stores the controls into the record in the order Type, COMPort,
+    // TCPHost, TCPPort, Address, Baud, CustomBaud, TimeOut, Retrying.
+    void StoreInto(TCommSetup &setup);
+
+    // Fills the port list with the given names, keeping the entry of the
+    // text shown before when a port of exactly that name is still there,
+    // and the text itself otherwise.
+    void RebuildPortList(const QStringList &sortedNames);
+    // The serial ports of the system by name, sorted as text.
+    static QStringList SystemPortNames();
+    static QStringList SortedPortNames(QStringList names);
+    // The custom baud text as a 32-bit number: optional sign, decimal digits.
+    static bool ParseCustomBaud(const QString &text, int32_t &value);
+
+    // Event handlers
+    void FormShow();
+    void RadioGroupLocalNetClick();
+    void ComComboBoxDropDown();
+    void ComComboBoxBaudChange();
+    void LEditCustomBRExit();
+
+    QGroupBox *RadioGroupLocalNet = nullptr;
+    QRadioButton *RadioCOM = nullptr;
+    QRadioButton *RadioNET = nullptr;
+    TComComboBox *ComComboBox = nullptr;
+    QLineEdit *LabelEditHost = nullptr;
+    QLineEdit *LabeledEditPort = nullptr;
+    QSpinBox *UDAddr = nullptr;
+    QComboBox *ComComboBoxBaud = nullptr;
+    QLineEdit *LEditCustomBR = nullptr;
+    QSpinBox *UDTimeOut = nullptr;
+    QSpinBox *UDRet = nullptr;
+    QPushButton *ButtonOK = nullptr;
+    QPushButton *ButtonCancel = nullptr;
+
+public Q_SLOTS:
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool customChosen() const;
+
+    UiServices &m_ui;
+    QButtonGroup *m_clientGroup = nullptr;
+};
+
+// The status line written when the dialog is confirmed.
+QString commSetupLine(const TCommSetup &setup);

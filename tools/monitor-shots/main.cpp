@@ -1,0 +1,100 @@
+// Saves two pictures: the whole screen with the on-screen display over a
+// coloured desktop, and the link setup dialog. Run it on an X server (for
+// example xvfb-run -a -s "-screen 0 1024x640x24"): the screen picture is
+// taken from the screen itself, so it shows what the display really leaves
+// of the desktop.
+#include "app/DisplayFormats.h"
+#include "app/Settings.h"
+#include "monitor/OSD.h"
+#include "monitor/OsdContent.h"
+#include "ui/FCommSetup.h"
+#include "ui/UiServices.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDateTime>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+// A stand-in desktop: a gradient with a few words on it.
+class Desktop : public QWidget {
+public:
+    Desktop()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(40, 70, 120));
+        gradient.setColorAt(1, QColor(150, 90, 60));
+        painter.fillRect(rect(), gradient);
+        painter.setPen(QColor(230, 230, 230));
+        QFont font = painter.font();
+        font.setPixelSize(22);
+        painter.setFont(font);
+        painter.drawText(rect().adjusted(40, 0, 0, -40), Qt::AlignLeft | Qt::AlignBottom,
+                         QStringLiteral("Desktop background — the display's text lies on top of it"));
+    }
+};
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Saves pictures of the on-screen display and the link setup dialog."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("osd"), QStringLiteral("PNG file for the screen with the display."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("dialog"), QStringLiteral("PNG file for the link setup dialog."), QStringLiteral("file")});
+    parser.process(app);
+
+    Desktop desktop;
+    desktop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    desktop.show();
+
+    // The date as it reads once the measurement log has started a file.
+    displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+    TOSD osd;
+    QFont font(QStringLiteral("DejaVu Sans"), 28);
+    font.setBold(true);
+    osd.SetFont(&font);
+    osd.SetColor(QColor(0, 255, 0));
+    osd.SetPosition(TOSD::TopRight);
+    osd.SetAlignment(OsdAlignmentFor(TOSD::TopRight));
+    osd.ShowText(BuildOsdText(OsdContent{}, QDateTime(QDate(2024, 3, 5), QTime(14, 5)), QStringLiteral("23.5"),
+                              QStringLiteral("61.0"), QStringLiteral("12.3")),
+                 15000);
+
+    WidgetUi ui;
+    TFCommSetup dialog(ui);
+    TCommSetup setup;
+    setup.COMPort = QStringLiteral("ttyUSB0");
+    dialog.FillFrom(setup);
+    dialog.move(60, 60);
+
+    int status = 0;
+    QTimer::singleShot(800, &app, [&] {
+        if (parser.isSet(QStringLiteral("osd"))
+            && !QGuiApplication::primaryScreen()->grabWindow(0).save(parser.value(QStringLiteral("osd"))))
+            status = 1;
+        if (parser.isSet(QStringLiteral("dialog"))) {
+            dialog.show();
+            QTimer::singleShot(500, &app, [&] {
+                if (!dialog.grab().save(parser.value(QStringLiteral("dialog"))))
+                    status = 1;
+                app.exit(status);
+            });
+            return;
+        }
+        app.exit(status);
+    });
+    app.exec();
+    return status;
+}
