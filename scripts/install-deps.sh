@@ -1,11 +1,15 @@
 #!/bin/sh
 # Installs what building, testing and running the tool needs on Debian 12.
 # Only missing packages are installed; a machine that has them all is left alone.
+#   --fuzz  also clang and its libFuzzer runtime, for scripts/fuzz.sh
 set -eu
 
 PACKAGES="cmake g++ make pkg-config ccache
 qt6-base-dev qt6-serialport-dev libgl-dev
 xvfb xauth fonts-dejavu-core"
+if [ "${1:-}" = "--fuzz" ]; then
+  PACKAGES="$PACKAGES clang libclang-rt-14-dev"
+fi
 
 missing=""
 for pkg in $PACKAGES; do

@@ -1,4 +1,5 @@
 #include "app/AppInfo.h"
+#include "app/StartupProbe.h"
 #include "app/ZavError.h"
 #include "ui/FormConfigZudured.h"
 #include "ui/UiServices.h"
@@ -22,5 +23,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     QObject::connect(&app, &QApplication::aboutToQuit, &form, [&form] { form.close(); });
+    installStartupProbe();
     return app.exec();
 }

@@ -149,17 +149,14 @@ void CommServer::processLines()
 {
     while (m_active && !m_exchanging) {
         m_buffer += m_active->readAll();
-        const int lf = m_buffer.indexOf('\n');
-        const int end = lf < 0 ? m_buffer.size() : lf;
-        const int length = end > 0 && m_buffer[end - 1] == '\r' ? end - 1 : end;
-        if (length > lineprotocol::MaxLineLength) {
+        QByteArray line;
+        const lineprotocol::LineTake take = lineprotocol::takeLine(m_buffer, line);
+        if (take == lineprotocol::LineTake::TooLong) {
             dropActive(QStringLiteral("line longer than %1 characters").arg(lineprotocol::MaxLineLength));
             return;
         }
-        if (lf < 0)
+        if (take == lineprotocol::LineTake::Incomplete)
             return;
-        const QByteArray line = m_buffer.left(length);
-        m_buffer.remove(0, lf + 1);
         if (!m_loggedIn || line.startsWith("USER="))
             handleLogin(line);
         else

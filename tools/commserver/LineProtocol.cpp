@@ -113,6 +113,20 @@ QByteArray loginRefused(const QString &reason)
     return "LOGIN=ERROR " + reason.toLatin1() + "\r\n";
 }
 
+LineTake takeLine(QByteArray &buffer, QByteArray &line)
+{
+    const int lf = buffer.indexOf('\n');
+    const int end = lf < 0 ? buffer.size() : lf;
+    const int length = end > 0 && buffer[end - 1] == '\r' ? end - 1 : end;
+    if (length > MaxLineLength)
+        return LineTake::TooLong;
+    if (lf < 0)
+        return LineTake::Incomplete;
+    line = buffer.left(length);
+    buffer.remove(0, lf + 1);
+    return LineTake::Line;
+}
+
 bool parseRequest(const QByteArray &text, QByteArray &frame)
 {
     if (!text.startsWith("BODY="))

@@ -24,6 +24,12 @@ bool parseLogin(const QByteArray &text, int customBaud, Login &login, QString &e
 QByteArray loginAccepted(const Login &login);
 QByteArray loginRefused(const QString &reason);
 
+enum class LineTake { Incomplete, Line, TooLong };
+// Takes the first line of the bytes received so far out of `buffer`, without
+// its LF and a CR before it. TooLong: the first line already exceeds
+// MaxLineLength, whether or not it is complete; the buffer is left alone.
+LineTake takeLine(QByteArray &buffer, QByteArray &line);
+
 // "BODY=" frame "END ": the frame is everything up to the last "END".
 bool parseRequest(const QByteArray &text, QByteArray &frame);
 

@@ -171,8 +171,12 @@ int64_t SimServer::pumpOutput(int64_t nowNs)
             }
             p.sent += int(n);
         }
-        if (p.sent < p.bytes.size())
-            return std::max(p.dueNs + int64_t(p.sent + 1) * byteNs, nowNs + 1000000);
+        if (p.sent < p.bytes.size()) {
+            // While the reply flows, wake at most once a millisecond, but
+            // exactly when its last byte is due: the reader waits for that one.
+            const int64_t nextNs = std::max(p.dueNs + int64_t(p.sent + 1) * byteNs, nowNs + 1000000);
+            return std::min(nextNs, p.dueNs + int64_t(p.bytes.size()) * byteNs);
+        }
         m_out.pop_front();
         // The line was busy until now: the next reply cannot start earlier.
         if (!m_out.empty())

@@ -1,0 +1,16 @@
+// The yardstick of the start-up figures: a Qt Widgets program that shows
+// one empty main window, built by the same build as the tool.
+
+#include "app/StartupProbe.h"
+
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.show();
+    installStartupProbe();
+    return app.exec();
+}

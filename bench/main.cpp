@@ -1,0 +1,363 @@
+// zudured-bench: speed figures of the tool against the simulated display.
+// Prints one line per figure,
+//   figure NAME median=X min=Y max=Z unit=U
+// each over repeated runs; --short runs fewer repetitions (for CI).
+
+#include "CommServerProcess.h"
+#include "ControllerFixture.h"
+#include "RecordingLinkHost.h"
+#include "SimProcess.h"
+#include "link/DeviceLink.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+[[noreturn]] void fail(const QString &text)
+{
+    std::fprintf(stderr, "zudured-bench: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+double median(std::vector<double> samples)
+{
+    std::sort(samples.begin(), samples.end());
+    const size_t n = samples.size();
+    return n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+// Four significant digits or more, never an exponent.
+QByteArray number(double v)
+{
+    const int decimals = v >= 1000 ? 0 : v >= 100 ? 1 : v >= 10 ? 2 : v >= 1 ? 3 : 4;
+    return QByteArray::number(v, 'f', decimals);
+}
+
+void printFigure(const char *name, const std::vector<double> &samples, const char *unit)
+{
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    std::printf("figure %s median=%s min=%s max=%s unit=%s\n", name, number(median(samples)).constData(),
+                number(*low).constData(), number(*high).constData(), unit);
+    std::fflush(stdout);
+}
+
+struct Repetitions {
+    int exchanges;
+    int operations;
+    int readAllRuns;
+    int startups;
+};
+
+void startSim(SimProcess &sim)
+{
+    if (!sim.start())
+        fail(QStringLiteral("zav-sim: ") + sim.error());
+}
+
+TCommSetup serialSetup(const QString &port, const QString &baud = QStringLiteral("57600"))
+{
+    TCommSetup setup;
+    setup.Type = 0;
+    setup.COMPort = port;
+    setup.Baud = baud;
+    setup.Retrying = 1;
+    return setup;
+}
+
+TCommSetup serverSetup(const CommServerProcess &server)
+{
+    TCommSetup setup;
+    setup.Type = 1;
+    setup.TCPHost = server.host();
+    setup.TCPPort = QString::number(server.port());
+    setup.Retrying = 1;
+    return setup;
+}
+
+void openOrFail(DeviceLink &link, const RecordingLinkHost &host)
+{
+    if (!link.OpenLink())
+        fail(QStringLiteral("cannot open the link: ") + host.connectErrors.join(QStringLiteral("; ")));
+}
+
+// One presence exchange after another on a link opened once.
+std::vector<double> timeExchanges(DeviceLink &link, int count)
+{
+    for (int i = 0; i < 20; ++i)
+        link.IsDevicePresent();
+    std::vector<double> samples;
+    for (int i = 0; i < count; ++i) {
+        const Clock::time_point start = Clock::now();
+        const bool present = link.IsDevicePresent();
+        samples.push_back(msSince(start));
+        if (!present)
+            fail(QStringLiteral("a presence exchange failed"));
+    }
+    return samples;
+}
+
+// One whole device operation: open, presence, one read, close.
+std::vector<double> timeOperations(DeviceLink &link, int count)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < count + 5; ++i) {
+        const Clock::time_point start = Clock::now();
+        if (!link.BeginDeviceOperation())
+            fail(QStringLiteral("a device operation could not begin"));
+        uint16_t value = 0;
+        const bool ok = link.WaitForDevice()
+                        && link.ExchangeShort(link.setup().ComParam, 5, value, link.ShortReplyLength(), 0, false);
+        link.EndDeviceOperation();
+        const double ms = msSince(start);
+        if (!ok)
+            fail(QStringLiteral("a device operation failed"));
+        if (i >= 5)
+            samples.push_back(ms);
+    }
+    return samples;
+}
+
+void benchLink(const Repetitions &reps)
+{
+    SimProcess sim;
+    startSim(sim);
+
+    std::vector<double> serialOperation;
+    {
+        TCommSetup setup = serialSetup(sim.ptyPath());
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+        openOrFail(link, host);
+        printFigure("exchange.serial", timeExchanges(link, reps.exchanges), "ms");
+        link.CloseLink();
+        serialOperation = timeOperations(link, reps.operations);
+    }
+
+    CommServerProcess server(sim.ptyPath());
+    if (!server.start())
+        fail(QStringLiteral("zudured-commserver: ") + server.error());
+    TCommSetup setup = serverSetup(server);
+    RecordingLinkHost host;
+    DeviceLink link(setup, host);
+    openOrFail(link, host);
+    printFigure("exchange.commserver", timeExchanges(link, reps.exchanges), "ms");
+    link.CloseLink();
+    printFigure("operation.serial", serialOperation, "ms");
+    printFigure("operation.commserver", timeOperations(link, reps.operations), "ms");
+}
+
+// Bytes logged by zav-sim --verbose ("<- 01 e1 ..", "-> 02 e1 .."): every
+// request it read and every reply it sent.
+qint64 wireBytes(const QByteArray &log)
+{
+    static const QRegularExpression line(QStringLiteral("^zav-sim: (<-|->) ([0-9a-f ]+)$"),
+                                         QRegularExpression::MultilineOption);
+    qint64 bytes = 0;
+    for (auto it = line.globalMatch(QString::fromLatin1(log)); it.hasNext();)
+        bytes += (it.next().captured(2).size() + 1) / 3;
+    return bytes;
+}
+
+// Read All against a simulator that paces the wire: measured time over the
+// time the bytes that crossed the line need at 11 bits each.
+void benchReadAll(int baud, int runs)
+{
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("zav-sim.log"));
+    QStringList simArguments{QStringLiteral("--verbose")};
+    if (baud > 0)
+        simArguments << QStringLiteral("--baud") << QString::number(baud);
+    SimProcess sim(simArguments);
+    sim.process().setStandardErrorFile(logPath);
+    startSim(sim);
+
+    ControllerFixture fixture(QStringLiteral("[Comm]\nType=0\nCOMPort=%1\nBaud=%2\nTimeOut=100\nRetrying=1\n")
+                                  .arg(sim.ptyPath())
+                                  .arg(baud > 0 ? baud : 57600));
+    if (!fixture.start())
+        fail(QStringLiteral("the tool did not start: ") + fixture.startError);
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read the simulator's log"));
+
+    // The first run pays for what the tool sets up once (fonts, the first
+    // paint of every view); it is not counted.
+    fixture.form->MReadAllClick();
+    std::vector<double> ratios;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        log.readAll();
+        const int linesBefore = int(fixture.memoLines().size());
+        const Clock::time_point start = Clock::now();
+        fixture.form->MReadAllClick();
+        const double ms = msSince(start);
+        const QStringList added = fixture.memoLines().mid(linesBefore);
+        for (const QString &line : added)
+            if (line.endsWith(QStringLiteral("!!!")))
+                fail(QStringLiteral("Read All at %1 baud failed: %2").arg(baud).arg(line));
+        // The log line of a reply is written before the reply is sent.
+        const qint64 bytes = wireBytes(log.readAll());
+        if (bytes == 0)
+            fail(QStringLiteral("the simulator logged no traffic"));
+        times.push_back(ms);
+        if (baud > 0)
+            ratios.push_back(ms / (double(bytes) * 11 * 1000 / baud));
+    }
+    if (baud == 0) {
+        printFigure("readall.unpaced", times, "ms");
+        return;
+    }
+    const QByteArray name = "readall." + QByteArray::number(baud) + ".ratio";
+    printFigure(name.constData(), ratios, "ratio");
+}
+
+struct StartupSample {
+    double ms;
+    double rssKb;
+};
+
+int64_t monotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Starts a program with the start-up probe on; it reports and quits once
+// its window is shown and its event loop idle.
+StartupSample startOnce(const QString &program, const QStringList &arguments, const QString &home)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZUDURED_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const int64_t startNs = monotonicNs();
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        fail(QStringLiteral("%1 did not start and quit cleanly").arg(program));
+    static const QRegularExpression probe(QStringLiteral("startup-probe monotonic_ns=(\\d+) peak_rss_kb=(\\d+)"));
+    const QRegularExpressionMatch m = probe.match(QString::fromLatin1(process.readAllStandardOutput()));
+    if (!m.hasMatch())
+        fail(QStringLiteral("%1 printed no start-up probe line").arg(program));
+    return {double(m.captured(1).toLongLong() - startNs) / 1e6, m.captured(2).toDouble()};
+}
+
+void benchStartup(int runs)
+{
+    QTemporaryDir home;
+    const QString tool = QStringLiteral(ZUDURED_PATH);
+    const QString minimal = QStringLiteral(ZUDURED_BENCH_MINIMAL_PATH);
+    const QStringList toolArguments{QStringLiteral("-c") + home.filePath(QStringLiteral("zudured.cli"))};
+    // The first start of each writes files and fills caches; it is not counted.
+    startOnce(tool, toolArguments, home.path());
+    startOnce(minimal, {}, home.path());
+    std::vector<double> toolMs, toolRss, minimalMs, minimalRss;
+    for (int i = 0; i < runs; ++i) {
+        const StartupSample t = startOnce(tool, toolArguments, home.path());
+        const StartupSample m = startOnce(minimal, {}, home.path());
+        toolMs.push_back(t.ms);
+        toolRss.push_back(t.rssKb);
+        minimalMs.push_back(m.ms);
+        minimalRss.push_back(m.rssKb);
+    }
+    // Each start against the median of the yardstick's starts.
+    const double minimalMsMedian = median(minimalMs);
+    const double minimalRssMedian = median(minimalRss);
+    std::vector<double> timeRatios, rssRatios;
+    for (double ms : toolMs)
+        timeRatios.push_back(ms / minimalMsMedian);
+    for (double kb : toolRss)
+        rssRatios.push_back(kb / minimalRssMedian);
+    printFigure("startup.time", toolMs, "ms");
+    printFigure("startup.time.minimal", minimalMs, "ms");
+    printFigure("startup.time.ratio", timeRatios, "ratio");
+    printFigure("startup.rss", toolRss, "KiB");
+    printFigure("startup.rss.minimal", minimalRss, "KiB");
+    printFigure("startup.rss.ratio", rssRatios, "ratio");
+}
+
+QString cpuModel()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        for (QByteArray line = cpuinfo.readLine(); !line.isEmpty(); line = cpuinfo.readLine())
+            if (line.startsWith("model name"))
+                return QString::fromLatin1(line.mid(line.indexOf(':') + 1).trimmed());
+    return QStringLiteral("unknown");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtimeDir;
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zudured-bench"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Speed figures of zudured against the simulated ZAV display, one line per figure:\n"
+        "  figure NAME median=X min=Y max=Z unit=U"));
+    parser.addHelpOption();
+    const QCommandLineOption shortOption(QStringLiteral("short"), QStringLiteral("Fewer repetitions (for CI)."));
+    parser.addOption(shortOption);
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Only the figures whose names begin with <prefix> "
+                                                       "(exchange, operation, readall, startup)."),
+                                        QStringLiteral("prefix"));
+    parser.addOption(onlyOption);
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Read All runs per figure."),
+                                        QStringLiteral("n"));
+    parser.addOption(runsOption);
+    parser.process(app);
+    const QString only = parser.value(onlyOption);
+    auto wanted = [&only](const char *group) {
+        return only.isEmpty() || QString::fromLatin1(group).startsWith(only) || only.startsWith(QLatin1String(group));
+    };
+
+    Repetitions reps = parser.isSet(shortOption) ? Repetitions{200, 20, 1, 3} : Repetitions{2000, 200, 5, 11};
+    if (parser.isSet(runsOption))
+        reps.readAllRuns = std::max(1, parser.value(runsOption).toInt());
+    std::printf("machine cpu=\"%s\" cores=%d\n", qPrintable(cpuModel()), QThread::idealThreadCount());
+    std::fflush(stdout);
+
+    if (wanted("exchange") || wanted("operation"))
+        benchLink(reps);
+    if (wanted("readall.unpaced"))
+        benchReadAll(0, reps.readAllRuns);
+    if (wanted("readall.57600"))
+        benchReadAll(57600, reps.readAllRuns);
+    if (wanted("readall.9600"))
+        benchReadAll(9600, reps.readAllRuns);
+    if (wanted("startup"))
+        benchStartup(reps.startups);
+    return 0;
+}
