@@ -20,6 +20,17 @@
 namespace {
 using Params = std::array<uint8_t, 9>;
 
+// Writes a parameter file into the fixture's home and loads it through
+// "Load param"; returns its path.
+QString loadParams(ControllerFixture &f, const QString &name, const QByteArray &text)
+{
+    const QString path = f.home() + QLatin1Char('/') + name;
+    writeAll(path, text);
+    f.ui.openAnswers << path;
+    f.form->MLoadParams->trigger();
+    return path;
+}
+
 QList<int> asList(const Params &p)
 {
     return QList<int>(p.begin(), p.end());
@@ -105,10 +116,7 @@ private Q_SLOTS:
         ControllerFixture f;
         QVERIFY(f.start());
         f.form->ParamTable.fill(99);
-        const QString path = f.home() + QStringLiteral("/in.val");
-        writeAll(path, text);
-        f.ui.openAnswers << path;
-        f.form->MLoadParams->trigger();
+        loadParams(f, QStringLiteral("in.val"), text);
         QVERIFY(f.ui.errors.isEmpty());
         QCOMPARE(asList(f.form->ParamTable), expected);
     }
@@ -120,12 +128,10 @@ private Q_SLOTS:
         ControllerFixture f;
         QVERIFY(startOnSerialPort(f, peer.ptyPath()));
         TFormConfigZudured &form = *f.form;
-        const QString path = f.home() + QStringLiteral("/fits.val");
-        writeAll(path, "[Params]\nID=33\nVersion=100\nRevision=5\nSpeedBright=30\nSpeedScroll=40\n"
-                       "MaxBright=9\nDelayTX=50\nTimeOutRX=7\nSendCR=1\n");
-        f.ui.openAnswers << path;
 
-        form.MLoadParams->trigger();
+        loadParams(f, QStringLiteral("fits.val"),
+                   "[Params]\nID=33\nVersion=100\nRevision=5\nSpeedBright=30\nSpeedScroll=40\n"
+                   "MaxBright=9\nDelayTX=50\nTimeOutRX=7\nSendCR=1\n");
 
         QCOMPARE(asList(form.ParamTable), (QList<int>{33, 100, 5, 30, 40, 9, 50, 7, 1}));
         QCOMPARE(form.LabeledVersion->text(), QStringLiteral("1.05"));
@@ -145,12 +151,9 @@ private Q_SLOTS:
         QVERIFY(startOnSerialPort(f, peer.ptyPath()));
         TFormConfigZudured &form = *f.form;
         // the controls' start positions, so that only the two odd values differ
-        const QString path = f.home() + QStringLiteral("/odd.val");
-        writeAll(path, "[Params]\nSpeedBright=20\nSpeedScroll=75\nMaxBright=20\nDelayTX=15\n"
-                       "TimeOutRX=20\nSendCR=2\n");
-        f.ui.openAnswers << path;
-
-        form.MLoadParams->trigger();
+        const QString path = loadParams(f, QStringLiteral("odd.val"),
+                                        "[Params]\nSpeedBright=20\nSpeedScroll=75\nMaxBright=20\nDelayTX=15\n"
+                                        "TimeOutRX=20\nSendCR=2\n");
 
         QCOMPARE(form.TrackBright->value(), 11);
         QCOMPARE(form.LabelValBrightness->text(), QStringLiteral("11"));
