@@ -8,6 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+. ./scripts/lib/processes.sh
 
 NET=0
 if [ "${1:-}" = "--net" ]; then
@@ -25,44 +26,20 @@ SIM_PID=""
 SERVER_PID=""
 
 cleanup() {
-  for pid in $SERVER_PID $SIM_PID; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_processes $SERVER_PID $SIM_PID
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 # The simulator answers on a new pseudo-terminal, reachable under a stable name.
-./build/tools/zav-sim/zav-sim --link "$LINK" --flash "$DEMO/flash.bin" \
-  >"$DEMO/zav-sim.out" 2>"$DEMO/zav-sim.log" &
-SIM_PID=$!
-tries=0
-until [ -s "$DEMO/zav-sim.out" ]; do
-  tries=$((tries + 1))
-  if [ $tries -gt 100 ] || ! kill -0 "$SIM_PID" 2>/dev/null; then
-    echo "zav-sim did not start:" >&2
-    cat "$DEMO/zav-sim.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
+start_zav_sim "$DEMO" --flash "$DEMO/flash.bin"
 echo "Simulated ZAV display on $(head -n 1 "$DEMO/zav-sim.out") ($LINK)"
 
 if [ $NET -eq 1 ]; then
   ./build/tools/commserver/zudured-commserver --serial "$LINK" --listen 127.0.0.1:9099 \
     2>"$DEMO/commserver.log" &
   SERVER_PID=$!
-  tries=0
-  until grep -q "serving" "$DEMO/commserver.log" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ $tries -gt 100 ] || ! kill -0 "$SERVER_PID" 2>/dev/null; then
-      echo "zudured-commserver did not start:" >&2
-      cat "$DEMO/commserver.log" >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  wait_for_start zudured-commserver "$SERVER_PID" "$DEMO/commserver.log" grep -qs "serving" "$DEMO/commserver.log"
   echo "Comm server on 127.0.0.1:9099 (log: $DEMO/commserver.log)"
   SETTINGS="$DEMO/zudured-demo-net.cli"
   LINK_TYPE=1

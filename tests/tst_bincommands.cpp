@@ -2,6 +2,7 @@
 // controller with the file dialogs answered by the test.
 #include "ControllerFixture.h"
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "image/BlockDialog.h"
 
 #include <QAction>
@@ -12,19 +13,6 @@
 #include <QTest>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QByteArray pattern(int size, int seed)
 {
     QByteArray bytes(size, Qt::Uninitialized);

@@ -40,11 +40,6 @@ DevicePeer::Rewrite clockField(uint8_t index, uint16_t value)
         return reply;
     };
 }
-
-QStringList errorLines(const ControllerFixture &fixture)
-{
-    return fixture.memoLines().filter(QStringLiteral(" !!!"));
-}
 } // namespace
 
 class TestDeviceClock : public QObject {
@@ -165,9 +160,8 @@ void TestDeviceClock::clockReadShowsTheDeviceTime()
     if (!minuteBcd.isEmpty())
         peer.setRewrite(clockField(1, uint16_t(minuteBcd.toInt(nullptr, 16))));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     QCOMPARE(form.DeviceTime, QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     QCOMPARE(form.EditTime->text(), kInitialClock);
     form.TransferError = true;
@@ -204,9 +198,8 @@ void TestDeviceClock::invalidDeviceTimeIsAFailedRead()
     holdClock(peer, QDateTime(QDate(2023, 2, 10), QTime(12, 0)));
     peer.setRewrite(clockField(uint8_t(index), uint16_t(bcd)));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     const QDateTime before = form.DeviceTime;
 
     form.MClockRead->trigger();
@@ -237,9 +230,8 @@ void TestDeviceClock::clockReadStopsAtTheFirstFailure()
                    : reply;
     });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
 
     form.MClockRead->trigger();
 
@@ -276,9 +268,8 @@ void TestDeviceClock::clockWriteSendsThePcTime()
     QVERIFY(peer.start());
     holdClock(peer, QDateTime(QDate(2010, 1, 1), QTime(0, 0)));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     form.CurrentPCTime = [pcTime] { return pcTime; };
     form.TransferError = true;
 
@@ -298,9 +289,8 @@ void TestDeviceClock::clockWriteReadBackFromTheSimulator()
     SimProcess sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, sim.ptyPath());
     // A Sunday: the device's day of week 7.
     form.CurrentPCTime = [] { return QDateTime(QDate(2023, 8, 6), QTime(9, 5, 0)); };
 
@@ -326,9 +316,8 @@ void TestDeviceClock::clockWriteFailingAtDayOfWeek()
         return request.size() == 13 && DevicePeer::requestIndex(request) == 2 ? QByteArray() : reply;
     });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     form.CurrentPCTime = [] { return QDateTime(QDate(2023, 8, 7), QTime(9, 5)); };
 
     form.MClockWrite->trigger();
@@ -353,9 +342,8 @@ void TestDeviceClock::pcYearOutsideTheDeviceRangeIsRefused()
     DevicePeer peer;
     QVERIFY(peer.start());
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     form.CurrentPCTime = [pcTime] { return pcTime; };
 
     form.MClockWrite->trigger();
@@ -374,9 +362,8 @@ void TestDeviceClock::absentDeviceGivesUpOnEscape()
     QVERIFY(peer.start());
     peer.setRewrite([](const QByteArray &, const QByteArray &) { return QByteArray(); });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     EscapeAtEveryWait escape;
 
     form.TransferError = false;
@@ -397,9 +384,8 @@ void TestDeviceClock::refusedWhileAnotherOperationRuns()
     DevicePeer peer;
     QVERIFY(peer.start());
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     QVERIFY(form.Link.BeginDeviceOperation());
     const int memoBefore = fixture.memoLines().size();
 

@@ -17,35 +17,6 @@
 
 namespace {
 using Params = std::array<uint8_t, 9>;
-
-// Write requests (13 bytes) of the parameter command seen by the simulator,
-// as (index, value) pairs.
-QList<QPair<int, int>> parameterWrites(const QList<QByteArray> &requests)
-{
-    QList<QPair<int, int>> writes;
-    for (const QByteArray &request : requests)
-        if (request.size() == 13 && DevicePeer::requestCommand(request) == 0)
-            writes << qMakePair(int(DevicePeer::requestIndex(request)), int(zavsim::getWord(request, 6)));
-    return writes;
-}
-
-// Requests logged by a zav-sim started with --verbose.
-QList<QByteArray> simRequests(SimProcess &sim)
-{
-    // Everything the simulator has logged by now is in the pipe.
-    while (sim.process().waitForReadyRead(200)) {
-    }
-    QList<QByteArray> requests;
-    for (const QByteArray &line : sim.standardError().split('\n'))
-        if (line.startsWith("zav-sim: <- "))
-            requests << QByteArray::fromHex(line.mid(12).replace(' ', ""));
-    return requests;
-}
-
-QStringList errorLines(const ControllerFixture &fixture)
-{
-    return fixture.memoLines().filter(QStringLiteral(" !!!"));
-}
 } // namespace
 
 class TestDeviceParams : public QObject {
@@ -172,9 +143,8 @@ void TestDeviceParams::paramReadShowsTheDevice()
     SimProcess sim;
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, sim.ptyPath());
     form.TransferError = true;
 
     form.findChild<QAction *>(action)->trigger();
@@ -201,9 +171,8 @@ void TestDeviceParams::paramReadWithSomeIndicesFailing()
         return DevicePeer::requestIndex(request) <= 4 ? reply : QByteArray();
     });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     form.ParamTable = Params{0, 0, 0, 0, 0, 9, 9, 9, 0};
 
     form.MParamRead->trigger();
@@ -221,9 +190,8 @@ void TestDeviceParams::trackChangeIsWrittenAtOnce()
     SimProcess sim({QStringLiteral("--verbose")});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, sim.ptyPath());
     form.MParamRead->trigger();
     QCOMPARE(form.ParamTable[3], uint8_t(20));
 
@@ -289,9 +257,8 @@ void TestDeviceParams::failedChangeReturnsTheControl()
         return request.size() == 13 && DevicePeer::requestIndex(request) == 4 ? QByteArray() : reply;
     });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     form.MParamRead->trigger();
 
     form.TrackSpeedScroll->setValue(100);
@@ -309,9 +276,8 @@ void TestDeviceParams::clampedValuesAreSentOutsideAnOperation()
     SimProcess sim({QStringLiteral("--verbose")});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, sim.ptyPath());
 
     // As after loading a parameter file: values the controls cannot show.
     form.ParamTable[3] = 5;
@@ -337,9 +303,8 @@ void TestDeviceParams::paramWriteWithOneIndexFailing()
         return request.size() == 13 && DevicePeer::requestIndex(request) == 6 ? QByteArray() : reply;
     });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     form.ParamTable = Params{33, 100, 5, 30, 40, 9, 50, 60, 0};
 
     form.PMWrite->trigger();
@@ -365,9 +330,8 @@ void TestDeviceParams::absentDeviceGivesUpOnEscape()
     QVERIFY(peer.start());
     peer.setRewrite([](const QByteArray &, const QByteArray &) { return QByteArray(); });
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, peer.ptyPath());
     EscapeAtEveryWait escape;
 
     form.TransferError = true;
@@ -388,9 +352,8 @@ void TestDeviceParams::absentDeviceGivesUpOnEscape()
 void TestDeviceParams::unreachablePortChangesNothing()
 {
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, fixture.home() + QStringLiteral("/no-such-port")));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, fixture.home() + QStringLiteral("/no-such-port"));
     form.TransferError = true;
 
     form.MParamRead->trigger();

@@ -3,13 +3,13 @@
 #include "DevicePeer.h"
 #include "DeviceTestSupport.h"
 #include "SimProcess.h"
+#include "TestFiles.h"
 #include "ZavWire.h"
 
 #include "app/DisplayFormats.h"
 #include "monitor/PanelSonda.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -35,12 +35,6 @@ QByteArray bytes(const PageBuffer &buffer)
     return QByteArray(reinterpret_cast<const char *>(buffer.data()), int(buffer.size()));
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Block numbers of the flash requests (read or write) in order.
 QList<int> flashBlocks(const QList<QByteArray> &requests, uint8_t command)
 {
@@ -49,17 +43,6 @@ QList<int> flashBlocks(const QList<QByteArray> &requests, uint8_t command)
         if (DevicePeer::requestCommand(request) == command)
             blocks << DevicePeer::requestIndex(request);
     return blocks;
-}
-
-QList<QByteArray> simRequests(SimProcess &sim)
-{
-    while (sim.process().waitForReadyRead(200)) {
-    }
-    QList<QByteArray> requests;
-    for (const QByteArray &line : sim.standardError().split('\n'))
-        if (line.startsWith("zav-sim: <- "))
-            requests << QByteArray::fromHex(line.mid(12).replace(' ', ""));
-    return requests;
 }
 
 // A block reply as the device sends it, for any block number and data.
@@ -90,17 +73,6 @@ public:
 private:
     const ControllerFixture &m_fixture;
     int m_start;
-};
-
-struct Tool {
-    explicit Tool(const QString &pty)
-    {
-        started = fixture.start();
-        useSerialPort(*fixture.form, pty);
-    }
-    ControllerFixture fixture;
-    bool started = false;
-    TFormConfigZudured &form() { return *fixture.form; }
 };
 } // namespace
 
@@ -150,16 +122,12 @@ void TestFlashPages::pageReadFillsImageAndEditorCopy()
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray flash = randomFlash(7);
-    {
-        QFile file(flashPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(flash);
-    }
+    writeAll(flashPath, flash);
     SimProcess sim({QStringLiteral("--flash"), flashPath, QStringLiteral("--verbose")});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    Tool tool(sim.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
     const QString captionBefore = form.windowTitle();
     form.TransferError = true;
 
@@ -199,16 +167,12 @@ void TestFlashPages::pageWriteLandsInTheDeviceFlash()
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray before = randomFlash(3);
-    {
-        QFile file(flashPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(before);
-    }
+    writeAll(flashPath, before);
     SimProcess sim({QStringLiteral("--flash"), flashPath});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    Tool tool(sim.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
     QByteArray content(kPageSize, '\0');
     if (filled) {
         content = randomFlash(11).left(kPageSize);
@@ -218,7 +182,7 @@ void TestFlashPages::pageWriteLandsInTheDeviceFlash()
 
     form.findChild<QAction *>(action)->trigger();
 
-    const QByteArray after = readFile(flashPath);
+    const QByteArray after = readAll(flashPath);
     QCOMPARE(after.size(), kImageSize);
     QCOMPARE(after.mid(page * kPageSize, kPageSize), content);
     QCOMPARE(after.left(page * kPageSize), before.left(page * kPageSize));
@@ -226,7 +190,7 @@ void TestFlashPages::pageWriteLandsInTheDeviceFlash()
     QVERIFY(!form.TransferError);
     QVERIFY(!form.BufferChanged);
     QCOMPARE(form.windowTitle(), caption);
-    QVERIFY(tool.fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
+    QVERIFY(fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
 }
 
 void TestFlashPages::replyNamingAnotherPage()
@@ -240,9 +204,9 @@ void TestFlashPages::replyNamingAnotherPage()
             return blockReply(58, foreign);
         return reply;
     });
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
 
     form.MAsciiRead->trigger();
 
@@ -292,9 +256,9 @@ void TestFlashPages::refusedBlockRepliesChangeNothing()
             return QByteArray();
         }
     });
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
     const QString caption = form.windowTitle();
 
     form.MStringsRead->trigger();
@@ -305,7 +269,7 @@ void TestFlashPages::refusedBlockRepliesChangeNothing()
     QVERIFY(!form.BufferChanged);
     QCOMPARE(form.windowTitle(), caption);
     QCOMPARE(flashBlocks(peer.requests(), zavsim::ComGetFlash), QList<int>{58});
-    QVERIFY(tool.fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
+    QVERIFY(fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
     QVERIFY(!form.Link.LinkBusy());
 }
 
@@ -318,9 +282,9 @@ void TestFlashPages::secondBlockFailing()
                    ? QByteArray()
                    : reply;
     });
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
 
     form.MAsciiRead->trigger();
 
@@ -349,10 +313,10 @@ void TestFlashPages::pageWriteWithTheFirstBlockRefused()
     peer.setRewrite([](const QByteArray &request, const QByteArray &reply) {
         return DevicePeer::requestCommand(request) == zavsim::ComPutFlash ? QByteArray() : reply;
     });
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
-    MemoWatch memo(tool.fixture);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    MemoWatch memo(fixture);
 
     form.findChild<QAction *>(action)->trigger();
 
@@ -367,18 +331,14 @@ void TestFlashPages::readAllAgainstTheSimulator()
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray flash = randomFlash(9);
-    {
-        QFile file(flashPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(flash);
-    }
+    writeAll(flashPath, flash);
     SimProcess sim({QStringLiteral("--flash"), flashPath, QStringLiteral("--temp"), QStringLiteral("23.5"),
                     QStringLiteral("--rh"), QStringLiteral("61")});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    Tool tool(sim.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
-    MemoWatch memo(tool.fixture);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    MemoWatch memo(fixture);
 
     form.MReadAll->trigger();
 
@@ -400,11 +360,7 @@ void TestFlashPages::throughTheCommServer()
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray flash = randomFlash(13);
-    {
-        QFile file(flashPath);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(flash);
-    }
+    writeAll(flashPath, flash);
     SimProcess sim({QStringLiteral("--flash"), flashPath});
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     CommServerProcess server(sim.ptyPath());
@@ -431,7 +387,7 @@ void TestFlashPages::throughTheCommServer()
     const QByteArray written = imagePage(form, 28);
     form.MAsciiWrite->trigger();
     QVERIFY(!form.TransferError);
-    QCOMPARE(readFile(flashPath).mid(28 * kPageSize, kPageSize), written);
+    QCOMPARE(readAll(flashPath).mid(28 * kPageSize, kPageSize), written);
 }
 
 void TestFlashPages::readAllAgainstAnAbsentDevice()
@@ -439,10 +395,10 @@ void TestFlashPages::readAllAgainstAnAbsentDevice()
     DevicePeer peer;
     QVERIFY(peer.start());
     peer.setRewrite([](const QByteArray &, const QByteArray &) { return QByteArray(); });
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    TFormConfigZudured &form = tool.form();
-    MemoWatch memo(tool.fixture);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    MemoWatch memo(fixture);
     EscapeAtEveryWait escape;
 
     form.MReadAll->trigger();
@@ -476,9 +432,8 @@ void TestFlashPages::readAllWithoutAPort()
     QFETCH(bool, flagBefore);
     QFETCH(QStringList, lines);
     ControllerFixture fixture;
-    QVERIFY(fixture.start());
+    QVERIFY(startOnSerialPort(fixture, fixture.home() + QStringLiteral("/no-such-port")));
     TFormConfigZudured &form = *fixture.form;
-    useSerialPort(form, fixture.home() + QStringLiteral("/no-such-port"));
     form.TransferError = flagBefore;
     MemoWatch memo(fixture);
 

@@ -1,6 +1,7 @@
 // The configuration image and the file routines under the BIN and
 // parameter files, without any window.
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "app/ZavError.h"
 #include "image/ConfigImage.h"
 #include "image/ImageFiles.h"
@@ -12,19 +13,6 @@
 
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 QByteArray pageBytes(const ConfigImage &image, int page)
 {
     return QByteArray(reinterpret_cast<const char *>(image.page(page)), kPageSize);

@@ -46,22 +46,6 @@ QList<TSondaState> states(const TFormConfigZudured &form)
 {
     return {form.PanelSondaTemp->State(), form.PanelSondaRH->State(), form.PanelSondaEMC->State()};
 }
-
-QStringList errorLines(const ControllerFixture &fixture)
-{
-    return fixture.memoLines().filter(QStringLiteral(" !!!"));
-}
-
-struct Tool {
-    explicit Tool(const QString &pty)
-    {
-        started = fixture.start();
-        useSerialPort(*fixture.form, pty);
-    }
-    ControllerFixture fixture;
-    bool started = false;
-    TFormConfigZudured &form() { return *fixture.form; }
-};
 } // namespace
 
 class TestMeasurements : public QObject {
@@ -107,19 +91,20 @@ void TestMeasurements::readAllThree()
     DevicePeer peer;
     QVERIFY(peer.start());
     peer.setRewrite(readings(values));
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    tool.form().TransferError = true;
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    form.TransferError = true;
 
-    tool.form().MMeasureAll->trigger();
+    form.MMeasureAll->trigger();
 
-    QCOMPARE(captions(tool.form()), shown);
-    QCOMPARE(states(tool.form()), QList<TSondaState>(3, state));
-    QVERIFY(!tool.form().TransferError);
-    QVERIFY(errorLines(tool.fixture).isEmpty());
+    QCOMPARE(captions(form), shown);
+    QCOMPARE(states(form), QList<TSondaState>(3, state));
+    QVERIFY(!form.TransferError);
+    QVERIFY(errorLines(fixture).isEmpty());
     QCOMPARE(measureIndices(peer), (QList<int>{0, 3, 1, 3, 2, 3}));
     // The values stay behind a probe fault.
-    QCOMPARE(tool.form().PanelSondaTemp->Value(), int16_t(values.at(0)));
+    QCOMPARE(form.PanelSondaTemp->Value(), int16_t(values.at(0)));
 }
 
 void TestMeasurements::oneQuantityPerCommand_data()
@@ -138,19 +123,20 @@ void TestMeasurements::oneQuantityPerCommand()
     DevicePeer peer;
     QVERIFY(peer.start());
     peer.setRewrite(readings({235, 612, 118, 0}));
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    QCOMPARE(captions(tool.form()), (QStringList{"off", "off", "off"}));
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    QCOMPARE(captions(form), (QStringList{"off", "off", "off"}));
 
-    tool.form().findChild<QAction *>(action)->trigger();
+    form.findChild<QAction *>(action)->trigger();
 
     QCOMPARE(measureIndices(peer), (QList<int>{index, 3}));
     // The state read switches all three panels on; the others show the
     // value they hold, 0.
     QStringList expected{"0.0", "0.0", "0.0"};
     expected[index] = QStringList{"23.5", "61.2", "11.8"}.at(index);
-    QCOMPARE(captions(tool.form()), expected);
-    QVERIFY(!tool.form().TransferError);
+    QCOMPARE(captions(form), expected);
+    QVERIFY(!form.TransferError);
 }
 
 void TestMeasurements::failedValueMarksItsPanel()
@@ -158,14 +144,15 @@ void TestMeasurements::failedValueMarksItsPanel()
     DevicePeer peer;
     QVERIFY(peer.start());
     peer.setRewrite(readings({235, 612, -1, 0}));
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
 
-    tool.form().MMeasureAll->trigger();
+    form.MMeasureAll->trigger();
 
-    QCOMPARE(captions(tool.form()), (QStringList{"23.5", "61.2", "error"}));
-    QVERIFY(tool.form().TransferError);
-    QVERIFY(errorLines(tool.fixture).isEmpty());
+    QCOMPARE(captions(form), (QStringList{"23.5", "61.2", "error"}));
+    QVERIFY(form.TransferError);
+    QVERIFY(errorLines(fixture).isEmpty());
     // The failed value skips its state read.
     QCOMPARE(measureIndices(peer), (QList<int>{0, 3, 1, 3, 2}));
 
@@ -173,9 +160,9 @@ void TestMeasurements::failedValueMarksItsPanel()
     // read after it does not clear the flag. The next state read turns the
     // failed panel active again, on the value it held.
     peer.setRewrite(readings({240, -1, 120, 0}));
-    tool.form().MMeasureAll->trigger();
-    QCOMPARE(captions(tool.form()), (QStringList{"24.0", "61.2", "12.0"}));
-    QVERIFY(tool.form().TransferError);
+    form.MMeasureAll->trigger();
+    QCOMPARE(captions(form), (QStringList{"24.0", "61.2", "12.0"}));
+    QVERIFY(form.TransferError);
     QCOMPARE(measureIndices(peer).mid(5), (QList<int>{0, 3, 1, 2, 3}));
 }
 
@@ -184,17 +171,18 @@ void TestMeasurements::failedStateRead()
     DevicePeer peer;
     QVERIFY(peer.start());
     peer.setRewrite(readings({235, 612, 118, -1}));
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
-    tool.form().PanelSondaRH->setState(sError);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    form.PanelSondaRH->setState(sError);
 
-    tool.form().MTemp->trigger();
+    form.MTemp->trigger();
 
-    QCOMPARE(tool.form().PanelSondaTemp->Caption(), QStringLiteral("23.5"));
-    QCOMPARE(tool.form().PanelSondaRH->Caption(), QStringLiteral("error"));
-    QCOMPARE(tool.form().PanelSondaEMC->Caption(), QStringLiteral("off"));
-    QVERIFY(tool.form().TransferError);
-    QCOMPARE(errorLines(tool.fixture), QStringList{"State sonde error !!!"});
+    QCOMPARE(form.PanelSondaTemp->Caption(), QStringLiteral("23.5"));
+    QCOMPARE(form.PanelSondaRH->Caption(), QStringLiteral("error"));
+    QCOMPARE(form.PanelSondaEMC->Caption(), QStringLiteral("off"));
+    QVERIFY(form.TransferError);
+    QCOMPARE(errorLines(fixture), QStringList{"State sonde error !!!"});
 }
 
 void TestMeasurements::againstTheSimulator_data()
@@ -214,19 +202,20 @@ void TestMeasurements::againstTheSimulator()
     QFETCH(QString, rh);
     SimProcess sim(arguments);
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    Tool tool(sim.ptyPath());
-    QVERIFY(tool.started);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
 
-    tool.form().MMeasureAll->trigger();
+    form.MMeasureAll->trigger();
 
-    QCOMPARE(tool.form().PanelSondaTemp->Caption(), temp);
-    QCOMPARE(tool.form().PanelSondaRH->Caption(), rh);
-    const QString emc = tool.form().PanelSondaEMC->Caption();
+    QCOMPARE(form.PanelSondaTemp->Caption(), temp);
+    QCOMPARE(form.PanelSondaRH->Caption(), rh);
+    const QString emc = form.PanelSondaEMC->Caption();
     QVERIFY2(temp == QLatin1String("error") ? emc == temp
                                            : QRegularExpression(QStringLiteral("^\\d+\\.\\d$")).match(emc).hasMatch(),
              qPrintable(emc));
-    QVERIFY(!tool.form().TransferError);
-    QVERIFY(errorLines(tool.fixture).isEmpty());
+    QVERIFY(!form.TransferError);
+    QVERIFY(errorLines(fixture).isEmpty());
 }
 
 void TestMeasurements::absentDeviceGivesUpOnEscape()
@@ -234,15 +223,16 @@ void TestMeasurements::absentDeviceGivesUpOnEscape()
     DevicePeer peer;
     QVERIFY(peer.start());
     peer.setRewrite([](const QByteArray &, const QByteArray &) { return QByteArray(); });
-    Tool tool(peer.ptyPath());
-    QVERIFY(tool.started);
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
     EscapeAtEveryWait escape;
 
-    tool.form().MMeasureAll->trigger();
+    form.MMeasureAll->trigger();
 
-    QVERIFY(tool.form().TransferError);
-    QCOMPARE(errorLines(tool.fixture), QStringList(3, QStringLiteral("Detect device error !!!")));
-    QCOMPARE(captions(tool.form()), (QStringList{"off", "off", "off"}));
+    QVERIFY(form.TransferError);
+    QCOMPARE(errorLines(fixture), QStringList(3, QStringLiteral("Detect device error !!!")));
+    QCOMPARE(captions(form), (QStringList{"off", "off", "off"}));
     QVERIFY(measureIndices(peer).isEmpty());
 }
 

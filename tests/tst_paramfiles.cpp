@@ -4,6 +4,7 @@
 #include "DevicePeer.h"
 #include "DeviceTestSupport.h"
 #include "FileSizeLimit.h"
+#include "TestFiles.h"
 #include "ZavWire.h"
 
 #include <QAction>
@@ -19,17 +20,15 @@
 namespace {
 using Params = std::array<uint8_t, 9>;
 
-QByteArray readAll(const QString &path)
+// Writes a parameter file into the fixture's home and loads it through
+// "Load param"; returns its path.
+QString loadParams(ControllerFixture &f, const QString &name, const QByteArray &text)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
+    const QString path = f.home() + QLatin1Char('/') + name;
+    writeAll(path, text);
+    f.ui.openAnswers << path;
+    f.form->MLoadParams->trigger();
+    return path;
 }
 
 QList<int> asList(const Params &p)
@@ -37,17 +36,6 @@ QList<int> asList(const Params &p)
     return QList<int>(p.begin(), p.end());
 }
 
-
-// Parameter writes (13-byte requests of command 0) the device received,
-// as (index, value) pairs.
-QList<QPair<int, int>> parameterWrites(const DevicePeer &peer)
-{
-    QList<QPair<int, int>> writes;
-    for (const QByteArray &request : peer.requests())
-        if (request.size() == 13 && DevicePeer::requestCommand(request) == 0)
-            writes << qMakePair(int(DevicePeer::requestIndex(request)), int(zavsim::getWord(request, 6)));
-    return writes;
-}
 
 const Params kSample{33, 1, 5, 20, 75, 3, 15, 20, 1};
 const QByteArray kSampleText = "[Params]\nID=33\nVersion=1\nRevision=5\nSpeedBright=20\nSpeedScroll=75\n"
@@ -128,10 +116,7 @@ private Q_SLOTS:
         ControllerFixture f;
         QVERIFY(f.start());
         f.form->ParamTable.fill(99);
-        const QString path = f.home() + QStringLiteral("/in.val");
-        writeAll(path, text);
-        f.ui.openAnswers << path;
-        f.form->MLoadParams->trigger();
+        loadParams(f, QStringLiteral("in.val"), text);
         QVERIFY(f.ui.errors.isEmpty());
         QCOMPARE(asList(f.form->ParamTable), expected);
     }
@@ -141,15 +126,12 @@ private Q_SLOTS:
         DevicePeer peer;
         QVERIFY(peer.start());
         ControllerFixture f;
-        QVERIFY(f.start());
+        QVERIFY(startOnSerialPort(f, peer.ptyPath()));
         TFormConfigZudured &form = *f.form;
-        useSerialPort(form, peer.ptyPath());
-        const QString path = f.home() + QStringLiteral("/fits.val");
-        writeAll(path, "[Params]\nID=33\nVersion=100\nRevision=5\nSpeedBright=30\nSpeedScroll=40\n"
-                       "MaxBright=9\nDelayTX=50\nTimeOutRX=7\nSendCR=1\n");
-        f.ui.openAnswers << path;
 
-        form.MLoadParams->trigger();
+        loadParams(f, QStringLiteral("fits.val"),
+                   "[Params]\nID=33\nVersion=100\nRevision=5\nSpeedBright=30\nSpeedScroll=40\n"
+                   "MaxBright=9\nDelayTX=50\nTimeOutRX=7\nSendCR=1\n");
 
         QCOMPARE(asList(form.ParamTable), (QList<int>{33, 100, 5, 30, 40, 9, 50, 7, 1}));
         QCOMPARE(form.LabeledVersion->text(), QStringLiteral("1.05"));
@@ -166,21 +148,17 @@ private Q_SLOTS:
         DevicePeer peer;
         QVERIFY(peer.start());
         ControllerFixture f;
-        QVERIFY(f.start());
+        QVERIFY(startOnSerialPort(f, peer.ptyPath()));
         TFormConfigZudured &form = *f.form;
-        useSerialPort(form, peer.ptyPath());
         // the controls' start positions, so that only the two odd values differ
-        const QString path = f.home() + QStringLiteral("/odd.val");
-        writeAll(path, "[Params]\nSpeedBright=20\nSpeedScroll=75\nMaxBright=20\nDelayTX=15\n"
-                       "TimeOutRX=20\nSendCR=2\n");
-        f.ui.openAnswers << path;
-
-        form.MLoadParams->trigger();
+        const QString path = loadParams(f, QStringLiteral("odd.val"),
+                                        "[Params]\nSpeedBright=20\nSpeedScroll=75\nMaxBright=20\nDelayTX=15\n"
+                                        "TimeOutRX=20\nSendCR=2\n");
 
         QCOMPARE(form.TrackBright->value(), 11);
         QCOMPARE(form.LabelValBrightness->text(), QStringLiteral("11"));
         QVERIFY(form.CheckBoxCR->isChecked());
-        QCOMPARE(parameterWrites(peer), (QList<QPair<int, int>>{{5, 11}, {8, 1}}));
+        QCOMPARE(parameterWrites(peer.requests()), (QList<QPair<int, int>>{{5, 11}, {8, 1}}));
         QCOMPARE(int(peer.device().param(5)), 11);
         QCOMPARE(int(peer.device().param(8)), 1);
         QCOMPARE(form.ParamTable[5], uint8_t(11));

@@ -130,34 +130,38 @@ void TFormConfigZudured::sendParamChange(uint8_t index, int value)
     Link.EndDeviceOperation();
 }
 
+void TFormConfigZudured::paramTrackChanged(uint8_t index)
+{
+    QSlider *tracks[] = {TrackSpeedBright, TrackSpeedScroll, TrackBright, TrackDelayTX, TrackTimeOutRX};
+    QLabel *values[] = {LabelValSpeedBright, LabelValSpeedScroll, LabelValBrightness, LabelValDelayTX, LabelValTimeOutRX};
+    const int value = tracks[index - kFirstSetting]->value();
+    values[index - kFirstSetting]->setText(ParamValueText(index, value));
+    sendParamChange(index, value);
+}
+
 void TFormConfigZudured::TrackSpeedBrightChange()
 {
-    LabelValSpeedBright->setText(ParamValueText(3, TrackSpeedBright->value()));
-    sendParamChange(3, TrackSpeedBright->value());
+    paramTrackChanged(3);
 }
 
 void TFormConfigZudured::TrackSpeedScrollChange()
 {
-    LabelValSpeedScroll->setText(ParamValueText(4, TrackSpeedScroll->value()));
-    sendParamChange(4, TrackSpeedScroll->value());
+    paramTrackChanged(4);
 }
 
 void TFormConfigZudured::TrackBrightChange()
 {
-    LabelValBrightness->setText(ParamValueText(5, TrackBright->value()));
-    sendParamChange(5, TrackBright->value());
+    paramTrackChanged(5);
 }
 
 void TFormConfigZudured::TrackDelayXChange()
 {
-    LabelValDelayTX->setText(ParamValueText(6, TrackDelayTX->value()));
-    sendParamChange(6, TrackDelayTX->value());
+    paramTrackChanged(6);
 }
 
 void TFormConfigZudured::TrackTimeOutRXChange()
 {
-    LabelValTimeOutRX->setText(ParamValueText(7, TrackTimeOutRX->value()));
-    sendParamChange(7, TrackTimeOutRX->value());
+    paramTrackChanged(7);
 }
 
 void TFormConfigZudured::CheckBoxCRClick()

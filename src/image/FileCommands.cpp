@@ -6,15 +6,7 @@
 #include "ui/UiServices.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFileInfo>
-
-namespace {
-QString fullPath(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-} // namespace
 
 void TFormConfigZudured::connectFileCommands()
 {
@@ -51,18 +43,12 @@ bool TFormConfigZudured::selectBlock(int firstPage, int pageCount)
 
 int TFormConfigZudured::LoadImageFile(int start, int count)
 {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Open bin file");
-    request.filters = OpenDialogFilters();
-    request.filterIndex = kBinFilter;
-    request.folder = LastOpenFolder;
-    if (!ui().openFile(request))
+    if (!AskOpenFile(ui(), QStringLiteral("Open bin file"), kBinFilter, LastOpenFolder, OpenFileName))
         return 0;
-    OpenFileName = request.chosenPath;
 
     const auto n = ReadFileInto(OpenFileName, Image.page(start), int64_t(count) * kPageSize);
     AddStatusLine(QStringLiteral("Open file %1 from %2 len %3 blocks = %4 bytes")
-                      .arg(fullPath(OpenFileName)).arg(start).arg(count).arg(n));
+                      .arg(ShownPath(OpenFileName)).arg(start).arg(count).arg(n));
     LastOpenFolder = QFileInfo(OpenFileName).absolutePath();
     setWindowTitle(windowCaptionBase() + QStringLiteral(" *"));
     return int(n);
@@ -70,19 +56,13 @@ int TFormConfigZudured::LoadImageFile(int start, int count)
 
 int TFormConfigZudured::SaveImageFile(int start, int count)
 {
-    FileDialogRequest request;
-    request.title = QStringLiteral("Save bin file");
-    request.filters = SaveDialogFilters();
-    request.filterIndex = kBinFilter;
-    request.folder = LastSaveFolder;
-    if (!ui().saveFile(request))
+    if (!AskSaveFile(ui(), QStringLiteral("Save bin file"), kBinFilter, LastSaveFolder, SaveFileName))
         return 0;
-    SaveFileName = request.chosenPath;
 
     const int n = count * kPageSize;
     SaveWithBackup(SaveFileName, [&] { WriteFileReplacing(SaveFileName, Image.page(start), n); });
     AddStatusLine(QStringLiteral("Save file %1 from %2 len %3 blocks = %4 bytes")
-                      .arg(fullPath(SaveFileName)).arg(start).arg(count).arg(n));
+                      .arg(ShownPath(SaveFileName)).arg(start).arg(count).arg(n));
     LastSaveFolder = QFileInfo(SaveFileName).absolutePath();
     return n;
 }

@@ -1,18 +1,17 @@
 #include "image/ImageFiles.h"
 
 #include "app/ZavError.h"
+#include "ui/UiServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-namespace {
-QString shown(const QString &path)
+QString ShownPath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
-} // namespace
 
 QStringList OpenDialogFilters()
 {
@@ -22,6 +21,24 @@ QStringList OpenDialogFilters()
 QStringList SaveDialogFilters()
 {
     return OpenDialogFilters() << QStringLiteral("Log file (*.log)");
+}
+
+bool AskOpenFile(UiServices &ui, const QString &title, int filterIndex, const QString &folder, QString &path)
+{
+    FileDialogRequest request{title, OpenDialogFilters(), filterIndex, folder, QString()};
+    if (!ui.openFile(request))
+        return false;
+    path = request.chosenPath;
+    return true;
+}
+
+bool AskSaveFile(UiServices &ui, const QString &title, int filterIndex, const QString &folder, QString &path)
+{
+    FileDialogRequest request{title, SaveDialogFilters(), filterIndex, folder, QString()};
+    if (!ui.saveFile(request))
+        return false;
+    path = request.chosenPath;
+    return true;
 }
 
 QString BackupFileName(const QString &path)
@@ -57,21 +74,21 @@ void WriteFileReplacing(const QString &path, const uint8_t *bytes, int64_t size)
     // Unbuffered: a buffered QSaveFile loses a short write (full disk, size
     // limit) and still commits the truncated file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw ZavError(QStringLiteral("Cannot create file %1. %2").arg(shown(path), file.errorString()));
+        throw ZavError(QStringLiteral("Cannot create file %1. %2").arg(ShownPath(path), file.errorString()));
     if (file.write(reinterpret_cast<const char *>(bytes), size) != size || !file.commit())
-        throw ZavError(QStringLiteral("Cannot write file %1. %2").arg(shown(path), file.errorString()));
+        throw ZavError(QStringLiteral("Cannot write file %1. %2").arg(ShownPath(path), file.errorString()));
 }
 
 int64_t ReadFileInto(const QString &path, uint8_t *destination, int64_t maxSize)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ZavError(QStringLiteral("Cannot open file %1. %2").arg(shown(path), file.errorString()));
+        throw ZavError(QStringLiteral("Cannot open file %1. %2").arg(ShownPath(path), file.errorString()));
     int64_t total = 0;
     while (total < maxSize) {
         const qint64 n = file.read(reinterpret_cast<char *>(destination) + total, maxSize - total);
         if (n < 0)
-            throw ZavError(QStringLiteral("Cannot read file %1. %2").arg(shown(path), file.errorString()));
+            throw ZavError(QStringLiteral("Cannot read file %1. %2").arg(ShownPath(path), file.errorString()));
         if (n == 0)
             break;
         total += n;

@@ -1,5 +1,19 @@
 #include "link/FrameCodec.h"
 
+namespace {
+// The checks every reply starts with: STX, the device's address, the command's echo.
+int checkReplyStart(const FrameBuffer &frame, uint8_t address, uint8_t command)
+{
+    if (frame[0] != STX)
+        return FrameNoStx;
+    if (frame[1] != address)
+        return FrameBadAddress;
+    if (DecodeByte(&frame[2]) != command)
+        return FrameBadEcho;
+    return FrameAccepted;
+}
+} // namespace
+
 int BuildShortRequest(FrameBuffer &frame, uint8_t address, uint8_t command, uint8_t index, uint16_t value,
                       bool withValue)
 {
@@ -25,12 +39,8 @@ int BuildShortRequest(FrameBuffer &frame, uint8_t address, uint8_t command, uint
 int ParseShortReply(const FrameBuffer &frame, uint16_t &value, uint8_t address, uint8_t command, uint8_t index,
                     bool checkIndex)
 {
-    if (frame[0] != STX)
-        return FrameNoStx;
-    if (frame[1] != address)
-        return FrameBadAddress;
-    if (DecodeByte(&frame[2]) != command)
-        return FrameBadEcho;
+    if (const int result = checkReplyStart(frame, address, command); result != FrameAccepted)
+        return result;
     const uint8_t echoedIndex = DecodeByte(&frame[4]);
     if (checkIndex && echoedIndex != index)
         return FrameBadEcho;
@@ -66,12 +76,8 @@ int BuildBlockRequest(FrameBuffer &frame, const BlockBuffer &block, uint8_t bloc
 int ParseBlockReply(const FrameBuffer &frame, BlockBuffer &block, uint8_t &page, uint8_t address, uint8_t command,
                     bool withData)
 {
-    if (frame[0] != STX)
-        return FrameNoStx;
-    if (frame[1] != address)
-        return FrameBadAddress;
-    if (DecodeByte(&frame[2]) != command)
-        return FrameBadEcho;
+    if (const int result = checkReplyStart(frame, address, command); result != FrameAccepted)
+        return result;
     const uint8_t blockNumber = DecodeByte(&frame[4]);
     page = uint8_t(blockNumber >> 1);
     if (page >= kPageCount)

@@ -295,6 +295,8 @@ private:
     // Device operations: the parameter box and the steps they share.
     void buildParamControls();
     void sendParamChange(uint8_t index, int value);
+    // A parameter slider moved: shows its value and sends it.
+    void paramTrackChanged(uint8_t index);
     void readMeasurementCommand(uint8_t index);
     bool readFlashBlock(uint8_t block, uint8_t &page);
     bool writeFlashBlock(uint8_t block);

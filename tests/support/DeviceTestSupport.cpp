@@ -1,6 +1,8 @@
 #include "DeviceTestSupport.h"
 
+#include "DevicePeer.h"
 #include "PtyPort.h"
+#include "ZavWire.h"
 
 #include "link/EscapeWatcher.h"
 #include "link/FrameCodec.h"
@@ -9,6 +11,40 @@ void useSerialPort(TFormConfigZudured &form, const QString &path)
 {
     form.CommSetup.Type = 0;
     form.CommSetup.COMPort = path;
+}
+
+bool startOnSerialPort(ControllerFixture &fixture, const QString &path)
+{
+    if (!fixture.start())
+        return false;
+    useSerialPort(*fixture.form, path);
+    return true;
+}
+
+QStringList errorLines(const ControllerFixture &fixture)
+{
+    return fixture.memoLines().filter(QStringLiteral(" !!!"));
+}
+
+QList<QPair<int, int>> parameterWrites(const QList<QByteArray> &requests)
+{
+    QList<QPair<int, int>> writes;
+    for (const QByteArray &request : requests)
+        if (request.size() == 13 && DevicePeer::requestCommand(request) == 0)
+            writes << qMakePair(int(DevicePeer::requestIndex(request)), int(zavsim::getWord(request, 6)));
+    return writes;
+}
+
+QList<QByteArray> simRequests(SimProcess &sim)
+{
+    // Everything the simulator has logged by now is in the pipe.
+    while (sim.process().waitForReadyRead(200)) {
+    }
+    QList<QByteArray> requests;
+    for (const QByteArray &line : sim.standardError().split('\n'))
+        if (line.startsWith("zav-sim: <- "))
+            requests << QByteArray::fromHex(line.mid(12).replace(' ', ""));
+    return requests;
 }
 
 EscapeAtEveryWait::EscapeAtEveryWait()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ControllerFixture.h"
+#include "SimProcess.h"
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +10,19 @@
 
 // Points a started controller's serial link at a pseudo-terminal.
 void useSerialPort(TFormConfigZudured &form, const QString &path);
+// Starts the fixture's controller and points its serial link at a
+// pseudo-terminal; false when the controller did not start.
+bool startOnSerialPort(ControllerFixture &fixture, const QString &path);
+
+// The error lines (those marked " !!!") of the controller's status memo.
+QStringList errorLines(const ControllerFixture &fixture);
+
+// Parameter writes (13-byte requests of command 0) among the requests,
+// as (index, value) pairs.
+QList<QPair<int, int>> parameterWrites(const QList<QByteArray> &requests);
+
+// Requests logged by a zav-sim started with --verbose.
+QList<QByteArray> simRequests(SimProcess &sim);
 
 // Presses Escape (with the application active) again and again while it
 // lives, so that every wait for the device gives up at its first pass.

@@ -1,5 +1,6 @@
 #include "SimServer.h"
 
+#include "StandardSpeed.h"
 #include "ZavWire.h"
 
 #include <algorithm>
@@ -27,27 +28,6 @@ int64_t monotonicNs()
 QString errnoText(const char *what)
 {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(errno)));
-}
-
-speed_t speedFor(int baud)
-{
-    switch (baud) {
-    case 110: return B110;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return B0;
-    }
 }
 
 void logHex(const char *dir, const QByteArray &bytes)
@@ -99,7 +79,7 @@ bool SimServer::openPty(QString &slavePath, QString &error)
 
 bool SimServer::openSerial(const QString &path, int baud, QString &error)
 {
-    const speed_t speed = speedFor(baud);
+    const speed_t speed = standardSpeed(baud);
     if (speed == B0) {
         error = QStringLiteral("baud rate %1 is not available on a serial device").arg(baud);
         return false;
