@@ -253,6 +253,25 @@ private Q_SLOTS:
         QCOMPARE(rig.host.busyChanges, 0);
     }
 
+    // A second copy of the tool on the same port finds it busy, and gets it
+    // once the first one closed it.
+    void portHeldByAnotherLinkOfTheTool()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        Rig first(sim.ptyPath());
+        Rig second(sim.ptyPath());
+        QVERIFY(first.link.BeginDeviceOperation());
+        QVERIFY(!second.link.BeginDeviceOperation());
+        QCOMPARE(second.host.connectErrors.size(), 1);
+        QVERIFY2(second.host.connectErrors.first().contains(QLatin1String("is busy")),
+                 qPrintable(second.host.connectErrors.first()));
+        first.link.EndDeviceOperation();
+        QVERIFY(second.link.BeginDeviceOperation());
+        QVERIFY(second.link.WaitForDevice());
+        second.link.EndDeviceOperation();
+    }
+
     void deviceVanishesMidOperation_data()
     {
         QTest::addColumn<bool>("whileWaiting");

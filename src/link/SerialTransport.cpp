@@ -1,13 +1,21 @@
 #include "app/ZavError.h"
+#include "link/SerialBitRate.h"
 #include "link/Transport.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QSerialPort>
+#include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -15,21 +23,54 @@ namespace {
 constexpr unsigned kPtySlaveMajorFirst = 136;
 constexpr unsigned kPtySlaveMajorLast = 143;
 
-bool isPseudoTerminal(const QString &location)
+bool isPseudoTerminal(int fd)
 {
     struct stat info {};
-    if (::stat(QFile::encodeName(location).constData(), &info) != 0 || !S_ISCHR(info.st_mode))
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
         return false;
     const unsigned major = ::major(info.st_rdev);
     return major >= kPtySlaveMajorFirst && major <= kPtySlaveMajorLast;
 }
 
+// Programs that keep to the old convention (and the Qt serial port) mark a
+// port they use with a lock file LCK..<name> in the lock directory, <name>
+// being the path below /dev with '/' turned into '_'. A file whose owner
+// still runs means the port is taken.
+bool heldByLockFile(const QString &location)
+{
+    QStringList names;
+    for (const QString &path : {location, QFileInfo(location).canonicalFilePath()}) {
+        QString name = path.startsWith(QLatin1String("/dev/")) ? path.mid(5) : path;
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        if (!name.isEmpty() && !names.contains(name))
+            names << name;
+    }
+    for (const char *dir : {"/run/lock", "/var/lock"}) {
+        for (const QString &name : names) {
+            QFile lock(QLatin1String(dir) + QStringLiteral("/LCK..") + name);
+            if (!lock.open(QIODevice::ReadOnly))
+                continue;
+            bool numeric = false;
+            const qint64 pid = lock.read(64).split('\n').value(0).trimmed().toLongLong(&numeric);
+            if (numeric && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The serial port, driven through the system's terminal interface: raw
+// bytes, 8 data bits, even parity, 1 stop bit, no flow control. The port is
+// taken for this program alone while open (exclusive mode and an advisory
+// lock on the device); nothing is written to disk on open or close.
 class SerialTransport : public Transport {
 public:
     explicit SerialTransport(const TCommSetup &setup) : m_setup(setup) {}
+    ~SerialTransport() override { close(); }
 
     void open() override
     {
+        close();
         const QString name = m_setup.COMPort.trimmed();
         if (name.isEmpty())
             throw ZavError(QStringLiteral("No serial port is selected."));
@@ -38,19 +79,39 @@ public:
         if (m_baud <= 0)
             throw ZavError(QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
 
-        m_port.setPortName(m_location);
-        if (!m_port.open(QIODevice::ReadWrite))
-            throw ZavError(openFailureText());
+        if (heldByLockFile(m_location))
+            throw ZavError(busyText());
+        const int fd = ::open(QFile::encodeName(m_location).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw ZavError(openFailureText(errno));
+        m_fd = fd;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close();
+            throw ZavError(busyText());
+        }
+        termios tio {};
+        if (::tcgetattr(fd, &tio) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            close();
+            throw ZavError(QStringLiteral("The serial port %1 cannot be opened: %2").arg(m_location, reason));
+        }
+        ::ioctl(fd, TIOCEXCL);
+        m_original = tio;
+        m_restore = true;
 
-        // A pseudo-terminal has no line: it refuses parity and modem lines,
-        // which does not matter there.
-        const bool pty = isPseudoTerminal(m_location);
-        const bool lineSet = m_port.setBaudRate(m_baud) && m_port.setDataBits(QSerialPort::Data8)
-                             && m_port.setParity(QSerialPort::EvenParity) && m_port.setStopBits(QSerialPort::OneStop)
-                             && m_port.setFlowControl(QSerialPort::NoFlowControl);
-        if (!lineSet && !pty) {
-            const QString reason = m_port.errorString();
-            m_port.close();
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD | PARENB;
+        tio.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS | HUPCL);
+        tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
+        tio.c_iflag |= IGNPAR;    // a byte with a parity error is dropped, not reported
+        // VMIN 1: a read with nothing waiting says EAGAIN, and 0 only means hang-up.
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        // A pseudo-terminal has no line: what it refuses does not matter there.
+        const bool lineSet = ::tcsetattr(fd, TCSANOW, &tio) == 0 && SetSerialBitRate(fd, m_baud);
+        if (!lineSet && !isPseudoTerminal(fd)) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            close();
             throw ZavError(QStringLiteral("The serial port %1 does not accept %2 baud, 8 data bits, even parity, "
                                           "1 stop bit: %3")
                                .arg(m_location)
@@ -58,80 +119,106 @@ public:
                                .arg(reason));
         }
         // Not every adapter has modem lines; holding them off is best effort.
-        m_port.setDataTerminalReady(false);
-        m_port.setRequestToSend(false);
-        m_port.clearError();
+        int lines = TIOCM_DTR | TIOCM_RTS;
+        ::ioctl(fd, TIOCMBIC, &lines);
+        ::tcflush(fd, TCIOFLUSH);
     }
 
-    void close() override { m_port.close(); }
-    bool isOpen() const override { return m_port.isOpen(); }
+    void close() override
+    {
+        if (m_fd < 0)
+            return;
+        if (m_restore)
+            ::tcsetattr(m_fd, TCSANOW, &m_original);
+        ::ioctl(m_fd, TIOCNXCL);
+        ::close(m_fd);    // also ends the advisory lock
+        m_fd = -1;
+        m_restore = false;
+    }
+
+    bool isOpen() const override { return m_fd >= 0; }
 
     void send(const FrameBuffer &frame, int length, const QByteArray *) override
     {
-        m_port.clear(QSerialPort::AllDirections);
-        m_port.clearError();
-        if (m_port.write(reinterpret_cast<const char *>(frame.data()), length) != length)
-            throw ZavError(lostText());
-        QDeadlineTimer deadline(100 * length + 1000);
-        while (m_port.bytesToWrite() > 0) {
-            if (!m_port.waitForBytesWritten(int(deadline.remainingTime()))) {
-                if (m_port.error() == QSerialPort::TimeoutError || deadline.hasExpired())
-                    throw ZavError(QStringLiteral("Writing to the serial port %1 timed out.").arg(m_location));
-                throw ZavError(lostText());
+        ::tcflush(m_fd, TCIOFLUSH);
+        const QDeadlineTimer deadline(100 * length + 1000);
+        int done = 0;
+        while (done < length) {
+            const ssize_t n = ::write(m_fd, frame.data() + done, size_t(length - done));
+            if (n > 0) {
+                done += int(n);
+                continue;
             }
+            if (n < 0 && errno != EAGAIN && errno != EINTR)
+                throw ZavError(lostText());
+            if (deadline.hasExpired())
+                throw ZavError(QStringLiteral("Writing to the serial port %1 timed out.").arg(m_location));
+            pollfd pfd{m_fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, int(deadline.remainingTime())) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
+                throw ZavError(lostText());
         }
     }
 
+    // Returns as soon as the expected count is in, or when the time-out for
+    // that count has passed.
     int receive(FrameBuffer &frame, int expectedCount, QByteArray *line) override
     {
         if (line)
             line->clear();
-        QDeadlineTimer deadline(SerialReadTimeoutMs(expectedCount, m_baud, m_setup.TimeOut));
+        const QDeadlineTimer deadline(SerialReadTimeoutMs(expectedCount, m_baud, m_setup.TimeOut));
         int count = 0;
+        uint8_t chunk[kFrameBufSize];
         while (count < expectedCount) {
-            if (m_port.bytesAvailable() == 0) {
-                if (deadline.hasExpired())
-                    break;
-                if (!m_port.waitForReadyRead(int(deadline.remainingTime()))) {
-                    if (m_port.error() != QSerialPort::TimeoutError)
-                        throw ZavError(lostText());
-                    m_port.clearError();
-                    break;
-                }
-                // A vanished device also shows as data ready with nothing to read.
-                if (m_port.bytesAvailable() == 0)
-                    throw ZavError(lostText());
-            }
-            const QByteArray chunk = m_port.read(expectedCount - count);
-            for (char byte : chunk) {
+            const ssize_t n = ::read(m_fd, chunk, size_t(expectedCount - count));
+            if (n > 0) {
                 // The line never delivers NUL bytes.
-                if (byte != '\0')
-                    frame[size_t(count++)] = uint8_t(byte);
+                for (ssize_t i = 0; i < n; ++i)
+                    if (chunk[i] != 0)
+                        frame[size_t(count++)] = chunk[i];
+                continue;
             }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                throw ZavError(lostText());
+            if (deadline.hasExpired())
+                break;
+            pollfd pfd{m_fd, POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, int(deadline.remainingTime()));
+            if (ready < 0 && errno != EINTR)
+                throw ZavError(lostText());
+            if (ready > 0 && !(pfd.revents & POLLIN))
+                throw ZavError(lostText());
         }
         return count;
     }
 
 private:
-    QString openFailureText() const
+    QString openFailureText(int error) const
     {
-        switch (m_port.error()) {
-        case QSerialPort::DeviceNotFoundError:
+        switch (error) {
+        case ENOENT:
+        case ENODEV:
+        case ENXIO:
             return QStringLiteral("The serial port %1 does not exist. Check the port name in the link setup and "
                                   "that the adapter is plugged in.")
                 .arg(m_location);
-        case QSerialPort::PermissionError:
-            if (::access(QFile::encodeName(m_location).constData(), R_OK | W_OK) != 0 && errno == EACCES)
-                return SerialPermissionText(m_location, FileGroupName(m_location));
-            return QStringLiteral("The serial port %1 is busy: another program is using it. Close that program "
-                                  "and try again.")
-                .arg(m_location);
+        case EACCES:
+        case EPERM:
+            return SerialPermissionText(m_location, FileGroupName(m_location));
+        case EBUSY:
+            return busyText();
         default:
-            return QStringLiteral("The serial port %1 cannot be opened: %2").arg(m_location, m_port.errorString());
+            return QStringLiteral("The serial port %1 cannot be opened: %2")
+                .arg(m_location, QString::fromLocal8Bit(std::strerror(error)));
         }
     }
 
-    // The port reports a vanished device with a misleading text of its own.
+    QString busyText() const
+    {
+        return QStringLiteral("The serial port %1 is busy: another program is using it. Close that program and try "
+                              "again.")
+            .arg(m_location);
+    }
+
     QString lostText() const
     {
         return QStringLiteral("The connection to the device was lost: the serial port %1 went away (adapter "
@@ -140,9 +227,11 @@ private:
     }
 
     const TCommSetup &m_setup;
-    QSerialPort m_port;
     QString m_location;
     int m_baud = 9600;
+    int m_fd = -1;
+    termios m_original {};
+    bool m_restore = false;
 };
 } // namespace
 
