@@ -77,7 +77,6 @@ TFCommSetup::TFCommSetup(UiServices &ui, QWidget *parent)
     ComComboBox->setInsertPolicy(QComboBox::NoInsert);
     // Completing COM1 to COM10 while typing would change the port unseen.
     ComComboBox->setCompleter(nullptr);
-    ComComboBox->addItems(SystemPortNames());
     form->addRow(QStringLiteral("COM Port"), ComComboBox);
 
     LabelEditHost = new QLineEdit(QStringLiteral("localhost"), comm);
@@ -155,8 +154,19 @@ bool TFCommSetup::ParseCustomBaud(const QString &text, int32_t &value)
     return ok;
 }
 
+// Asking the system for its ports takes a while (it walks the device
+// tree): done when the dialog is first filled, not at every start.
+void TFCommSetup::ensurePortList()
+{
+    if (m_portListBuilt)
+        return;
+    ComComboBox->addItems(SystemPortNames());
+    m_portListBuilt = true;
+}
+
 void TFCommSetup::FillFrom(const TCommSetup &setup)
 {
+    ensurePortList();
     (setup.Type >= 1 ? RadioNET : RadioCOM)->setChecked(true);
     const int port = ComComboBox->findText(setup.COMPort, Qt::MatchFixedString);
     if (port >= 0)
@@ -224,6 +234,7 @@ void TFCommSetup::ComComboBoxDropDown()
 
 void TFCommSetup::RebuildPortList(const QStringList &sortedNames)
 {
+    m_portListBuilt = true;
     const QString remembered = ComComboBox->currentText();
     ComComboBox->clear();
     ComComboBox->addItems(sortedNames);
@@ -260,6 +271,7 @@ void TFCommSetup::accept()
 
 void TFCommSetup::showEvent(QShowEvent *event)
 {
+    ensurePortList();
     FormShow();
     QDialog::showEvent(event);
 }

@@ -85,9 +85,11 @@ protected:
 
 private:
     bool customChosen() const;
+    void ensurePortList();
 
     UiServices &m_ui;
     QButtonGroup *m_clientGroup = nullptr;
+    bool m_portListBuilt = false;
 };
 
 // The status line written when the dialog is confirmed.
