@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDate>
+#include <QIODevice>
+#include <QtGlobal>
+
+struct TrendData;
+
+namespace trends {
+
+// The ranges the Trends window offers.
+enum class RangeChoice { Today, Last7Days, Last30Days, Chosen };
+
+struct DayRange {
+    QDate from;
+    QDate to;       // included
+};
+
+// The days a choice covers on `today`; Chosen takes from..to as given,
+// swapped when they come the wrong way round.
+DayRange dayRange(RangeChoice choice, const QDate &today, const QDate &from = {}, const QDate &to = {});
+
+// Writes the rows with from <= time < to as CSV: a header line, then
+// "yyyy-MM-ddThh:mm:ss,Temp,RH,EMC" with dot decimals; a probe fault is an
+// empty field, gap rows are left out. Returns false on a write error.
+bool writeCsv(QIODevice &out, const TrendData &data, qint64 from, qint64 to);
+
+} // namespace trends
