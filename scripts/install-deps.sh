@@ -5,7 +5,7 @@
 set -eu
 
 PACKAGES="cmake g++ make pkg-config ccache
-qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libgl-dev
+qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
 xvfb xauth fonts-dejavu-core"
 if [ "${1:-}" = "--fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-14-dev"

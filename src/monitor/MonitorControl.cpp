@@ -6,6 +6,7 @@
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
 #include "monitor/PanelSonda.h"
+#include "monitor/TrendsWindow.h"
 #include "ui/UiServices.h"
 
 #include <QAction>
@@ -56,6 +57,7 @@ void TFormConfigZudured::connectMonitoring()
     onTriggered(MEnableLog, &TFormConfigZudured::MEnableLogClick);
     onTriggered(MFileLog, &TFormConfigZudured::MFileLogClick);
     onTriggered(MPeriodLog, &TFormConfigZudured::MPeriodLogClick);
+    onTriggered(MTrends, &TFormConfigZudured::MTrendsClick);
     connect(LogTimer, &QTimer::timeout, this, [this] { runGuarded([this] { LogTimerTimer(); }); });
 
     connect(TimerOSD, &QTimer::timeout, this, [this] { runGuarded([this] { TimerOSDTimer(); }); });
@@ -131,9 +133,34 @@ void TFormConfigZudured::LogTimerTimer()
         return;
     }
     // The line carries the PC's time at the moment it is written.
-    if (appendLogLine(Config.LogFile, PcClock(), PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
+    const QDateTime now = PcClock();
+    if (appendLogLine(Config.LogFile, now, PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
                       PanelSondaEMC->Caption()))
         displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+    if (FormTrends)
+        FormTrends->appendLine(now, PanelSondaTemp->Caption(), PanelSondaRH->Caption(), PanelSondaEMC->Caption());
+}
+
+void TFormConfigZudured::MTrendsClick()
+{
+    if (!FormTrends) {
+        TrendsSource source;
+        source.logFile = [this] { return Config.LogFile; };
+        source.loggingOn = [this] { return Config.EnableLog; };
+        source.readNow = [this](QString &temp, QString &rh, QString &emc) {
+            MReadMeasureClick();
+            temp = PanelSondaTemp->Caption();
+            rh = PanelSondaRH->Caption();
+            emc = PanelSondaEMC->Caption();
+            return !TransferError;
+        };
+        FormTrends = new TrendsWindow(ui(), std::move(source), this);
+    } else {
+        FormTrends->reload();
+    }
+    FormTrends->show();
+    FormTrends->raise();
+    FormTrends->activateWindow();
 }
 
 void TFormConfigZudured::TimerOSDTimer()

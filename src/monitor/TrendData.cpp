@@ -99,9 +99,12 @@ void TrendData::appendGap(qint64 ms)
     append(ms, kNaN, kNaN, kNaN);
 }
 
-void TrendData::clear()
+void TrendData::dropLast()
 {
-    *this = TrendData();
+    time.pop_back();
+    temp.pop_back();
+    rh.pop_back();
+    emc.pop_back();
 }
 
 namespace trends {

@@ -21,7 +21,7 @@ struct TrendData {
     bool isGap(size_t row) const;
     void append(qint64 ms, double t, double h, double e);
     void appendGap(qint64 ms);
-    void clear();
+    void dropLast();
 };
 
 namespace trends {

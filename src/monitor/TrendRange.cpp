@@ -3,6 +3,7 @@
 #include "monitor/TrendData.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,12 @@ DayRange dayRange(RangeChoice choice, const QDate &today, const QDate &from, con
         break;
     }
     return from <= to ? DayRange{from, to} : DayRange{to, from};
+}
+
+QString chartTitle(const QString &logFile, const DayRange &range)
+{
+    return QStringLiteral("%1, %2 to %3")
+        .arg(QFileInfo(logFile).fileName(), range.from.toString(Qt::ISODate), range.to.toString(Qt::ISODate));
 }
 
 namespace {

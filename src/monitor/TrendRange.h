@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QIODevice>
+#include <QString>
 #include <QtGlobal>
 
 struct TrendData;
@@ -19,6 +20,9 @@ struct DayRange {
 // The days a choice covers on `today`; Chosen takes from..to as given,
 // swapped when they come the wrong way round.
 DayRange dayRange(RangeChoice choice, const QDate &today, const QDate &from = {}, const QDate &to = {});
+
+// "kiln.log, 2026-03-01 to 2026-03-07": what a plot of a range is titled.
+QString chartTitle(const QString &logFile, const DayRange &range);
 
 // Writes the rows with from <= time < to as CSV: a header line, then
 // "yyyy-MM-ddThh:mm:ss,Temp,RH,EMC" with dot decimals; a probe fault is an

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -166,6 +167,8 @@ void TFormConfigZudured::buildMainMenu()
     MEnableLog = addCheckItem(logging, QStringLiteral("Enable"), "MEnableLog");
     MFileLog = addItem(logging, QStringLiteral("File"), "MFileLog");
     MPeriodLog = addItem(logging, QStringLiteral("Period"), "MPeriodLog");
+    MTrends = addItem(logging, QStringLiteral("Trends…"), "MTrends");
+    MTrends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     file->addSeparator();
     MExit = addItem(file, QStringLiteral("Exit"), "MExit");
 

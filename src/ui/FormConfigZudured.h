@@ -37,6 +37,7 @@ class QSystemTrayIcon;
 class TFCommSetup;
 class TFormAbout;
 class TOSD;
+class TrendsWindow;
 class TTrayStandIn;
 
 // On-screen display settings as the settings file holds them.
@@ -193,7 +194,7 @@ public:
     QAction *MLoadParams = nullptr, *MSaveParams = nullptr;
     QAction *MLoadBINAll = nullptr, *MAsciiLoad = nullptr, *MStringsLoad = nullptr;
     QAction *MSaveBINAll = nullptr, *MAsciiSave = nullptr, *MStringsSave = nullptr;
-    QAction *MEnableLog = nullptr, *MFileLog = nullptr, *MPeriodLog = nullptr;
+    QAction *MEnableLog = nullptr, *MFileLog = nullptr, *MPeriodLog = nullptr, *MTrends = nullptr;
     QAction *MExit = nullptr;
     QAction *MReadAll = nullptr;
     QAction *MClockRead = nullptr, *MClockWrite = nullptr;
@@ -228,11 +229,13 @@ public:
     void UpDownPeriodChange(int period);
     void PeriodBoxExit();
     void LogTimerTimer();
+    void MTrendsClick();
     void TimerOSDTimer();
     void MFontClick();
     void MPositionClick(int tag);
     QSpinBox *UpDownPeriod = nullptr;
     TOSD *OSD = nullptr;
+    TrendsWindow *FormTrends = nullptr;   // made at first use
     // The PC clock as the log reads it.
     std::function<QDateTime()> PcClock = [] { return QDateTime::currentDateTime(); };
 

@@ -1,0 +1,191 @@
+// The Trends window: opened from the main window's menu, fed by the log and
+// by Live reads, drawing, zooming, exporting.
+#include "ControllerFixture.h"
+#include "DevicePeer.h"
+#include "DeviceTestSupport.h"
+#include "TestFiles.h"
+
+#include "monitor/MeasurementLog.h"
+#include "monitor/PanelSonda.h"
+#include "monitor/TrendChart.h"
+#include "monitor/TrendChartView.h"
+#include "monitor/TrendsWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLabel>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+// A main window on a simulated display, its log in the test's home folder.
+struct Monitored {
+    Monitored()
+    {
+        peerStarted = peer.start();
+        started = fixture.start();
+        if (started) {
+            useSerialPort(*fixture.form, peer.ptyPath());
+            fixture.form->Config.LogFile = fixture.home() + QStringLiteral("/kiln.log");
+        }
+    }
+    bool ready() const { return peerStarted && started; }
+    TFormConfigZudured &form() { return *fixture.form; }
+    TrendsWindow *openTrends()
+    {
+        form().MTrends->trigger();
+        return form().findChild<TrendsWindow *>();
+    }
+    double caption(TPanelSonda *panel) { return panel->Caption().toDouble(); }
+
+    DevicePeer peer;
+    ControllerFixture fixture;
+    bool peerStarted = false;
+    bool started = false;
+};
+
+// Three days of the log at two lines an hour, with a few bad lines.
+QString writeThreeDays(const QString &folder)
+{
+    const QString log = folder + QStringLiteral("/kiln.log");
+    for (int day = 0; day < 3; ++day)
+        for (int half = 0; half < 48; ++half) {
+            const QDateTime when(QDate(2026, 12, 30).addDays(day), QTime(half / 2, half % 2 * 30));
+            appendLogLine(log, when, QString::number(40 + half / 4.0, 'f', 1), half == 10 ? "error" : "60.0", "12.5");
+        }
+    const QString middle = dailyLogFileName(log, QDate(2026, 12, 31));
+    writeAll(middle, readAll(middle) + "12:00:00\t1\t2\r\nnot a line\r\n");
+    return log;
+}
+} // namespace
+
+class TestTrendsWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The window is made at its first use, not at start-up; Ctrl+T opens it.
+    void madeAtFirstUse()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        QVERIFY(!m.form().findChild<TrendsWindow *>());
+        QCOMPARE(m.form().MTrends->text(), QStringLiteral("Trends…"));
+        QCOMPARE(m.form().MTrends->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+        TrendsWindow *window = m.openTrends();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        m.form().MTrends->trigger();
+        QCOMPARE(m.form().findChildren<TrendsWindow *>().size(), 1);
+    }
+
+    // While logging is on, every line the log writes reaches the plot at
+    // once, with the values the panels show.
+    void liveAppendFromLog()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        m.form().MEnableLog->trigger();
+        TrendsWindow *window = m.openTrends();
+        QVERIFY(window);
+        // The day has no file yet: one gap row, which the first line replaces.
+        QCOMPARE(window->data().size(), size_t(1));
+        QVERIFY(window->data().isGap(0));
+        const QDate today = QDate::currentDate();
+        m.form().PcClock = [today] { return QDateTime(today, QTime(0, 10)); };
+        m.form().runGuarded([&m] { m.form().LogTimerTimer(); });
+        QCOMPARE(m.form().TransferError, false);
+        QCOMPARE(window->data().size(), size_t(1));
+        QVERIFY(!window->data().isGap(0));
+        QCOMPARE(window->data().temp.back(), m.caption(m.form().PanelSondaTemp));
+        QCOMPARE(window->data().rh.back(), m.caption(m.form().PanelSondaRH));
+        QCOMPARE(window->data().emc.back(), m.caption(m.form().PanelSondaEMC));
+        QCOMPARE(window->data().skipped, 0);
+        QCOMPARE(window->chart()->drawnPoints(TrendChart::Temp), 1);
+        m.form().PcClock = [today] { return QDateTime(today, QTime(12, 0)); };
+        m.form().runGuarded([&m] { m.form().LogTimerTimer(); });
+        QCOMPARE(window->chart()->drawnPoints(TrendChart::RH), 2);
+        // What the window holds is what the file holds.
+        window->reload();
+        QCOMPARE(window->data().size(), size_t(2));
+        QCOMPARE(window->data().skipped, 0);
+    }
+
+    // With logging off, Live reads the measurements every few seconds and
+    // plots them without writing the log.
+    void liveReadsWithoutLog()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        TrendsWindow *window = m.openTrends();
+        QVERIFY(window);
+        auto *live = window->findChild<QCheckBox *>(QStringLiteral("CheckBoxLive"));
+        auto *seconds = window->findChild<QSpinBox *>();
+        QVERIFY(live && seconds);
+        QCOMPARE(seconds->value(), 10);
+        seconds->setValue(1);
+        live->setChecked(true);
+        QTRY_VERIFY_WITH_TIMEOUT(window->chart()->drawnPoints(TrendChart::EMC) >= 2, 10000);
+        live->setChecked(false);
+        QCOMPARE(window->data().temp.back(), m.caption(m.form().PanelSondaTemp));
+        QVERIFY(!QFile::exists(dailyLogFileName(m.form().Config.LogFile, QDate::currentDate())));
+    }
+
+    // A chosen range over a year end: gaps for "error", damaged lines
+    // counted in the footer, series toggles, zoom and reset, exports.
+    void chosenRange()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        m.form().Config.LogFile = writeThreeDays(m.fixture.home());
+        TrendsWindow *window = m.openTrends();
+        QVERIFY(window);
+        window->setRange(trends::RangeChoice::Chosen, QDate(2026, 12, 30), QDate(2027, 1, 1));
+        QCOMPARE(window->data().size(), size_t(144));
+        QVERIFY(std::isnan(window->data().rh[10]));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LabelSkipped"))->text(), QStringLiteral("2 lines skipped"));
+        TrendChart *chart = window->chart();
+        QCOMPARE(chart->shownFrom(), QDateTime(QDate(2026, 12, 30), QTime(0, 0)).toMSecsSinceEpoch());
+        QCOMPARE(chart->shownTo(), QDateTime(QDate(2027, 1, 2), QTime(0, 0)).toMSecsSinceEpoch());
+        QCOMPARE(chart->drawnPoints(TrendChart::Temp), 144);
+        QCOMPARE(chart->drawnPoints(TrendChart::RH), 141);
+
+        window->findChild<QCheckBox *>(QStringLiteral("CheckBoxRH"))->setChecked(false);
+        for (const QAbstractSeries *s : chart->series())
+            if (s->name() == QLatin1String("RH"))
+                QVERIFY(!s->isVisible());
+
+        // The wheel zooms the time axis around the pointer; Home resets.
+        auto *view = window->findChild<TrendChartView *>();
+        QVERIFY(view);
+        const qint64 span = chart->shownTo() - chart->shownFrom();
+        view->zoomTime(0.25, chart->shownFrom() + span / 2);
+        QCOMPARE(chart->shownTo() - chart->shownFrom(), span / 4);
+        QVERIFY(chart->drawnPoints(TrendChart::Temp) < 144);
+        QTest::keyClick(view, Qt::Key_Home);
+        QCOMPARE(chart->shownTo() - chart->shownFrom(), span);
+
+        // The CSV holds the shown range, the picture the window's plot.
+        view->zoomTime(1.0 / 3, chart->shownFrom());
+        QString error;
+        const QString csv = m.fixture.home() + QStringLiteral("/day.csv");
+        QVERIFY2(window->exportCsv(csv, error), qPrintable(error));
+        const QList<QByteArray> lines = readAll(csv).split('\n');
+        QCOMPARE(lines.size(), 1 + 48 + 1);
+        QCOMPARE(lines[1], QByteArray("2026-12-30T00:00:00,40.0,60.0,12.5"));
+        QCOMPARE(lines[11], QByteArray("2026-12-30T05:00:00,42.5,,12.5"));
+        const QString png = m.fixture.home() + QStringLiteral("/plot.png");
+        QVERIFY2(window->savePicture(png, error), qPrintable(error));
+        QVERIFY(!QImage(png).isNull());
+        const QString svg = m.fixture.home() + QStringLiteral("/plot.svg");
+        QVERIFY2(window->savePicture(svg, error), qPrintable(error));
+        QVERIFY(readAll(svg).contains("<svg"));
+        QVERIFY(!window->savePicture(m.fixture.home() + QStringLiteral("/no/such/folder/x.png"), error));
+    }
+};
+
+QTEST_MAIN(TestTrendsWindow)
+#include "tst_trendswindow.moc"
