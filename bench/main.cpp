@@ -8,10 +8,16 @@
 #include "RecordingLinkHost.h"
 #include "SimProcess.h"
 #include "link/DeviceLink.h"
+#include "monitor/MeasurementLog.h"
+#include "monitor/TrendChart.h"
+#include "monitor/TrendData.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -66,6 +72,7 @@ struct Repetitions {
     int operations;
     int readAllRuns;
     int startups;
+    int trendYears;
 };
 
 void startSim(SimProcess &sim)
@@ -300,6 +307,89 @@ void benchStartup(int runs)
     printFigure("startup.rss.ratio", rssRatios, "ratio");
 }
 
+// A year of the log at one line a minute, as the log writes it.
+QString writeLogYear(const QTemporaryDir &dir, const QDate &first, int days)
+{
+    const QString logFile = dir.filePath(QStringLiteral("year.log"));
+    for (int day = 0; day < days; ++day) {
+        const QDate date = first.addDays(day);
+        QByteArray text = (logDateLine(date) + QStringLiteral("\r\n") + logHeaderLine() + QStringLiteral("\r\n")).toLatin1();
+        for (int minute = 0; minute < 24 * 60; ++minute) {
+            const int i = day * 1440 + minute;
+            const QString line = logDataLine(QTime(minute / 60, minute % 60), QString::number(20 + (i % 500) / 10.0, 'f', 1),
+                                             QString::number(40 + (i % 377) / 10.0, 'f', 1),
+                                             QString::number(8 + (i % 91) / 10.0, 'f', 1));
+            text += line.toLatin1() + "\r\n";
+        }
+        QFile file(dailyLogFileName(logFile, date));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            fail(QStringLiteral("cannot write ") + file.fileName());
+    }
+    return logFile;
+}
+
+// Loads the year and draws it as the Trends chart into a picture; returns
+// the rows loaded.
+size_t loadAndDrawYear(const QString &logFile, const QDate &first, const QDate &last)
+{
+    const TrendData data = trends::loadRange(logFile, first, last);
+    const QSize size(1200, 600);
+    QGraphicsScene scene;
+    auto *chart = new TrendChart;
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+    chart->setData(&data, trends::dayStartMs(first), trends::dayStartMs(last.addDays(1)));
+    QCoreApplication::processEvents();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter);
+    painter.end();
+    return data.size();
+}
+
+// Loading and drawing a year of one-minute logs, against the system's awk
+// (mawk on Debian) merely splitting the same files' data lines into their
+// fields and adding up the three readings.
+void benchTrendsYear(int runs)
+{
+    QTemporaryDir dir;
+    const QDate first(2025, 1, 1);
+    const int days = 365;
+    const QDate last = first.addDays(days - 1);
+    const QString logFile = writeLogYear(dir, first, days);
+    QStringList files;
+    for (const trends::DayFile &day : trends::dayFiles(logFile, first, last))
+        files << day.path;
+    const QStringList awkArguments = QStringList{QStringLiteral("-F"), QStringLiteral("\t"),
+                                                 QStringLiteral("FNR > 2 { n++; t += $2; h += $3; e += $4 } "
+                                                                "END { print n, t, h, e }")}
+                                     + files;
+    const auto runAwk = [&awkArguments] {
+        QProcess awk;
+        awk.start(QStringLiteral("awk"), awkArguments);
+        if (!awk.waitForFinished(120000) || awk.exitCode() != 0)
+            fail(QStringLiteral("awk did not run"));
+        return awk.readAllStandardOutput().split(' ').value(0).toLongLong();
+    };
+    // Both read the files once first, so both find them in the page cache.
+    if (runAwk() != qint64(days) * 1440 || loadAndDrawYear(logFile, first, last) != size_t(days) * 1440)
+        fail(QStringLiteral("the year did not load whole"));
+    std::vector<double> toolMs, awkMs, ratios;
+    for (int i = 0; i < runs; ++i) {
+        Clock::time_point start = Clock::now();
+        loadAndDrawYear(logFile, first, last);
+        toolMs.push_back(msSince(start));
+        start = Clock::now();
+        runAwk();
+        awkMs.push_back(msSince(start));
+        ratios.push_back(toolMs.back() / awkMs.back());
+    }
+    printFigure("trends.year.load", toolMs, "ms");
+    printFigure("trends.year.awk", awkMs, "ms");
+    printFigure("trends.year.ratio", ratios, "ratio");
+}
+
 QString cpuModel()
 {
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
@@ -330,7 +420,7 @@ int main(int argc, char *argv[])
     parser.addOption(shortOption);
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Only the figures whose names begin with <prefix> "
-                                                       "(exchange, operation, readall, startup)."),
+                                                       "(exchange, operation, readall, startup, trends)."),
                                         QStringLiteral("prefix"));
     parser.addOption(onlyOption);
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Read All runs per figure."),
@@ -342,7 +432,7 @@ int main(int argc, char *argv[])
         return only.isEmpty() || QString::fromLatin1(group).startsWith(only) || only.startsWith(QLatin1String(group));
     };
 
-    Repetitions reps = parser.isSet(shortOption) ? Repetitions{200, 20, 1, 3} : Repetitions{2000, 200, 5, 11};
+    Repetitions reps = parser.isSet(shortOption) ? Repetitions{200, 20, 1, 3, 3} : Repetitions{2000, 200, 5, 11, 9};
     if (parser.isSet(runsOption))
         reps.readAllRuns = std::max(1, parser.value(runsOption).toInt());
     std::printf("machine cpu=\"%s\" cores=%d\n", qPrintable(cpuModel()), QThread::idealThreadCount());
@@ -358,5 +448,7 @@ int main(int argc, char *argv[])
         benchReadAll(9600, reps.readAllRuns);
     if (wanted("startup"))
         benchStartup(reps.startups);
+    if (wanted("trends"))
+        benchTrendsYear(reps.trendYears);
     return 0;
 }

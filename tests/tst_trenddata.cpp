@@ -152,13 +152,14 @@ private Q_SLOTS:
         const qint64 from = 0, to = time.back() + 1;
         for (int columns : {1, 7, 640, 1999}) {
             const auto points = trends::decimate(time, value, from, to, columns);
+            const auto columnOf = [&](qint64 t) { return (t - from) * columns / (to - from); };
             QVERIFY(int(points.size()) <= 2 * columns);
             size_t next = 0;
             for (int c = 0; c < columns; ++c) {
                 double lo = 1e9, hi = -1e9;
                 std::vector<double> inColumn;
                 for (size_t i = 0; i < time.size(); ++i)
-                    if (int(double(time[i] - from) / double(to - from) * columns) == c) {
+                    if (columnOf(time[i]) == c) {
                         lo = std::min(lo, value[i]);
                         hi = std::max(hi, value[i]);
                     }
@@ -168,7 +169,7 @@ private Q_SLOTS:
                 QVERIFY(next < points.size());
                 std::vector<double> got;
                 while (next < points.size()
-                       && int(double(qint64(points[next].x()) - from) / double(to - from) * columns) == c)
+                       && columnOf(qint64(points[next].x())) == c)
                     got.push_back(points[next++].y());
                 QVERIFY(!got.empty() && got.size() <= 2);
                 QCOMPARE(*std::min_element(got.begin(), got.end()), lo);

@@ -150,7 +150,7 @@ private Q_SLOTS:
         TrendChart *chart = window->chart();
         QCOMPARE(chart->shownFrom(), QDateTime(QDate(2026, 12, 30), QTime(0, 0)).toMSecsSinceEpoch());
         QCOMPARE(chart->shownTo(), QDateTime(QDate(2027, 1, 2), QTime(0, 0)).toMSecsSinceEpoch());
-        QCOMPARE(chart->drawnPoints(TrendChart::Temp), 144);
+        QTRY_COMPARE(chart->drawnPoints(TrendChart::Temp), 144);
         QCOMPARE(chart->drawnPoints(TrendChart::RH), 141);
 
         window->findChild<QCheckBox *>(QStringLiteral("CheckBoxRH"))->setChecked(false);
@@ -164,7 +164,7 @@ private Q_SLOTS:
         const qint64 span = chart->shownTo() - chart->shownFrom();
         view->zoomTime(0.25, chart->shownFrom() + span / 2);
         QCOMPARE(chart->shownTo() - chart->shownFrom(), span / 4);
-        QVERIFY(chart->drawnPoints(TrendChart::Temp) < 144);
+        QTRY_VERIFY(chart->drawnPoints(TrendChart::Temp) < 144);
         QTest::keyClick(view, Qt::Key_Home);
         QCOMPARE(chart->shownTo() - chart->shownFrom(), span);
 

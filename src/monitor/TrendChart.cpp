@@ -102,7 +102,12 @@ TrendChart::TrendChart(QGraphicsItem *parent)
     legend()->setAlignment(Qt::AlignTop);
     setMargins(QMargins(4, 4, 4, 4));
     connect(m_timeAxis, &QDateTimeAxis::rangeChanged, this, [this] { takeAxisRange(); });
-    connect(this, &QChart::plotAreaChanged, this, [this] { redraw(); });
+    // Layout passes report the plot area more than once; only a new width
+    // needs the data decimated again.
+    connect(this, &QChart::plotAreaChanged, this, [this](const QRectF &area) {
+        if (int(area.width()) != m_columns)
+            scheduleRedraw();
+    });
 }
 
 QLineSeries *TrendChart::segment(Reading reading, size_t index)
@@ -157,14 +162,33 @@ void TrendChart::takeAxisRange()
     m_shownTo = m_timeAxis->max().toMSecsSinceEpoch();
     m_timeAxis->setFormat(timeFormat(m_shownTo - m_shownFrom));
     m_timeAxis->setTickCount(timeTicks(m_shownTo - m_shownFrom));
-    redraw();
+    scheduleRedraw();
+}
+
+void TrendChart::scheduleRedraw()
+{
+    // New axis ranges make the chart lay itself out again in a posted
+    // event, which may change the plot's width; drawing once after that
+    // saves decimating a large range twice.
+    if (m_redrawPending)
+        return;
+    m_redrawPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_redrawPending)
+                redraw();
+        },
+        Qt::QueuedConnection);
 }
 
 void TrendChart::redraw()
 {
+    m_redrawPending = false;
     if (!m_data)
         return;
     const int width = int(plotArea().width());
+    m_columns = width;
     const int columns = width > 0 ? width : kFallbackColumns;
     const std::vector<double> *columnsOf[kReadings] = {&m_data->temp, &m_data->rh, &m_data->emc};
     for (int r = 0; r < kReadings; ++r) {
@@ -193,16 +217,27 @@ void TrendChart::redraw()
 
 void TrendChart::fitValueAxes()
 {
+    // The drawn points keep every pixel column's extremes, so the rows of
+    // the shown range give the same bounds, without waiting for the drawing.
     double low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
-    for (int r = 0; r < kReadings; ++r) {
-        if (!m_visible[r])
-            continue;
-        const int axis = r == Temp ? 0 : 1;
-        for (QLineSeries *series : m_segments[r])
-            for (const QPointF &p : series->points()) {
-                low[axis] = std::min(low[axis], p.y());
-                high[axis] = std::max(high[axis], p.y());
+    if (m_data) {
+        const auto &time = m_data->time;
+        const size_t first = size_t(std::lower_bound(time.begin(), time.end(), m_shownFrom) - time.begin());
+        const size_t last = size_t(std::upper_bound(time.begin(), time.end(), m_shownTo) - time.begin());
+        const std::vector<double> *columnsOf[kReadings] = {&m_data->temp, &m_data->rh, &m_data->emc};
+        for (int r = 0; r < kReadings; ++r) {
+            if (!m_visible[r])
+                continue;
+            const int axis = r == Temp ? 0 : 1;
+            const std::vector<double> &values = *columnsOf[r];
+            // A NaN compares false both ways and so drops out.
+            for (size_t i = first; i < last; ++i) {
+                if (values[i] < low[axis])
+                    low[axis] = values[i];
+                if (values[i] > high[axis])
+                    high[axis] = values[i];
             }
+        }
     }
     fitAxis(m_tempAxis, low[0], high[0], 0, 50, false);
     fitAxis(m_percentAxis, low[1], high[1], 0, 100, true);

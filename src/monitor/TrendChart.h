@@ -31,7 +31,8 @@ public:
     void resetZoom();
     // Shows the time range [from, to]; the value axes stay.
     void showTimeRange(qint64 from, qint64 to);
-    // Draws the data again (after rows were added).
+    // Draws the data again at once (after rows were added); range changes
+    // draw it in a posted event.
     void redraw();
     // Fits the value axes to what is drawn.
     void fitValueAxes();
@@ -47,6 +48,7 @@ public:
 
 private:
     void takeAxisRange();
+    void scheduleRedraw();
     QLineSeries *segment(Reading reading, size_t index);
 
     const TrendData *m_data = nullptr;
@@ -57,6 +59,8 @@ private:
     std::array<bool, kReadings> m_visible{{true, true, true}};
     qint64 m_fullFrom = 0, m_fullTo = 1, m_shownFrom = 0, m_shownTo = 1;
     bool m_settingRange = false;
+    int m_columns = -1;          // plot width the series were decimated for
+    bool m_redrawPending = false;
 };
 
 namespace trends {

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -97,6 +99,14 @@ void TrendData::append(qint64 ms, double t, double h, double e)
 void TrendData::appendGap(qint64 ms)
 {
     append(ms, kNaN, kNaN, kNaN);
+}
+
+void TrendData::reserve(size_t rows)
+{
+    time.reserve(rows);
+    temp.reserve(rows);
+    rh.reserve(rows);
+    emc.reserve(rows);
 }
 
 void TrendData::dropLast()
@@ -231,20 +241,27 @@ void parseDay(const char *bytes, qint64 size, const QDate &date, TrendData &data
 
 TrendData loadRange(const QString &logFile, const QDate &from, const QDate &to)
 {
+    const std::vector<DayFile> files = dayFiles(logFile, from, to);
+    // Room for all rows at once: a data line is at least 16 bytes.
+    constexpr qint64 kShortestLine = 16;
+    qint64 total = 0;
+    for (const DayFile &day : files)
+        total += std::max<qint64>(QFileInfo(day.path).size(), 0);
     TrendData data;
-    for (const DayFile &day : dayFiles(logFile, from, to)) {
+    data.reserve(size_t(total / kShortestLine) + files.size());
+    // One buffer for all files: reading beats mapping here, as unmapping
+    // each file costs more than the copy.
+    QByteArray buffer;
+    for (const DayFile &day : files) {
         const size_t before = data.size();
         QFile file(day.path);
         if (file.open(QIODevice::ReadOnly)) {
             const qint64 size = file.size();
-            if (size > 0) {
-                if (const uchar *mapped = file.map(0, size)) {
-                    parseDay(reinterpret_cast<const char *>(mapped), size, day.date, data);
-                } else {
-                    const QByteArray bytes = file.readAll();
-                    parseDay(bytes.constData(), bytes.size(), day.date, data);
-                }
-            }
+            if (size > buffer.size())
+                buffer.resize(size);
+            const qint64 got = size > 0 ? file.read(buffer.data(), size) : 0;
+            if (got > 0)
+                parseDay(buffer.constData(), got, day.date, data);
         }
         if (data.size() == before) {
             const qint64 midnight = dayStartMs(day.date);

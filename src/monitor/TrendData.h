@@ -22,6 +22,7 @@ struct TrendData {
     void append(qint64 ms, double t, double h, double e);
     void appendGap(qint64 ms);
     void dropLast();
+    void reserve(size_t rows);
 };
 
 namespace trends {

@@ -27,19 +27,16 @@ std::vector<QPointF> decimate(const std::vector<qint64> &time, const std::vector
     const size_t first = size_t(std::lower_bound(time.begin(), time.end(), from) - time.begin());
     const size_t last = size_t(std::upper_bound(time.begin(), time.end(), to) - time.begin());
 
-    const double span = double(to - from);
-    const auto columnOf = [&](qint64 t) {
-        const double c = std::floor(double(t - from) / span * columns);
-        return int(std::min(c, double(columns - 1)));
-    };
+    const qint64 span = to - from;
     out.reserve(size_t(columns) * 2 + 16);
 
     size_t row = first;
-    while (row < last) {
-        const int column = columnOf(time[row]);
-        // The rows of this pixel column: their extremes and their last gap.
+    for (qint64 column = 0; column < columns && row < last; ++column) {
+        // The rows of this pixel column, (t - from) * columns / span ==
+        // column: their extremes and their last gap.
+        const qint64 end = from + ((column + 1) * span + columns - 1) / columns;
         size_t minRow = last, maxRow = last, gapRow = last;
-        for (; row < last && columnOf(time[row]) == column; ++row) {
+        for (; row < last && time[row] < end; ++row) {
             const double v = value[row];
             if (std::isnan(v)) {
                 gapRow = row;
@@ -50,7 +47,7 @@ std::vector<QPointF> decimate(const std::vector<qint64> &time, const std::vector
             if (maxRow == last || v > value[maxRow])
                 maxRow = row;
         }
-        size_t picks[2] = {std::min(minRow, maxRow), std::max(minRow, maxRow)};
+        const size_t picks[2] = {std::min(minRow, maxRow), std::max(minRow, maxRow)};
         const int count = minRow == last ? 0 : minRow == maxRow ? 1 : 2;
         bool gapDone = gapRow == last;
         for (int i = 0; i < count; ++i) {

@@ -85,7 +85,7 @@ int runPlot(const QStringList &arguments)
     chart->setTitle(trends::chartTitle(logFile, range));
     chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
     chart->setData(&data, trends::dayStartMs(range.from), trends::dayStartMs(range.to.addDays(1)));
-    // The legend and the axes lay themselves out in posted events.
+    // The chart lays itself out and draws the data in posted events.
     QCoreApplication::processEvents();
     QString error;
     if (!trends::writePicture(scene, chart->geometry(), size, outPath, error)) {
