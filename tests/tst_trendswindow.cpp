@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <cmath>
@@ -161,7 +162,19 @@ private Q_SLOTS:
         // The wheel zooms the time axis around the pointer; Home resets.
         auto *view = window->findChild<TrendChartView *>();
         QVERIFY(view);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         const qint64 span = chart->shownTo() - chart->shownFrom();
+        const QPoint middle = view->mapFromScene(chart->mapToScene(chart->plotArea().center()));
+        QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QCOMPARE(chart->shownTo() - chart->shownFrom(), qint64(span * 0.8));
+        // The read-out names the three values of the row under the pointer.
+        QTest::mouseMove(view->viewport(), middle);
+        QTRY_VERIFY(window->findChild<QLabel *>(QStringLiteral("LabelReadout"))->text().contains(QStringLiteral("Temp ")));
+        QVERIFY(window->findChild<QLabel *>(QStringLiteral("LabelReadout"))->text().contains(QStringLiteral("31.12.2026")));
+        QTest::keyClick(view, Qt::Key_Home);
         view->zoomTime(0.25, chart->shownFrom() + span / 2);
         QCOMPARE(chart->shownTo() - chart->shownFrom(), span / 4);
         QTRY_VERIFY(chart->drawnPoints(TrendChart::Temp) < 144);

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace {
 constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
@@ -50,14 +49,14 @@ int timeTicks(qint64 span)
     return 7;
 }
 
-// Five steps of a round size that hold low..high with a little room;
-// readings that cannot be negative keep the axis at zero or above.
+// At most seven steps of a round size that hold low..high with a little
+// room; readings that cannot be negative keep the axis at zero or above.
 void fitAxis(QValueAxis *axis, double low, double high, double emptyLow, double emptyHigh, bool nonNegative)
 {
-    constexpr int kSteps = 5;
+    constexpr int kMostSteps = 7;
     if (!(low <= high)) {
         axis->setRange(emptyLow, emptyHigh);
-        axis->setTickCount(kSteps + 1);
+        axis->setTickCount(6);
         return;
     }
     const double margin = std::max((high - low) * 0.05, 0.5);
@@ -65,20 +64,16 @@ void fitAxis(QValueAxis *axis, double low, double high, double emptyLow, double 
     high += margin;
     if (nonNegative)
         low = std::max(low, 0.0);
-    double step = 1;
-    for (double unit = 1;; unit *= 10) {
-        const double candidates[] = {unit, 2 * unit, 2.5 * unit, 5 * unit};
-        const double *fits = std::find_if(std::begin(candidates), std::end(candidates), [&](double c) {
-            return std::floor(low / c) * c + kSteps * c >= high;
-        });
-        if (fits != std::end(candidates)) {
-            step = *fits;
-            break;
+    for (double unit = 1;; unit *= 10)
+        for (double step : {unit, 2 * unit, 2.5 * unit, 5 * unit}) {
+            const double first = std::floor(low / step) * step;
+            const int steps = std::max(1, int(std::ceil((high - first) / step)));
+            if (steps <= kMostSteps) {
+                axis->setRange(first, first + steps * step);
+                axis->setTickCount(steps + 1);
+                return;
+            }
         }
-    }
-    const double first = std::floor(low / step) * step;
-    axis->setRange(first, first + kSteps * step);
-    axis->setTickCount(kSteps + 1);
 }
 } // namespace
 
