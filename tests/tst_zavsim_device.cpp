@@ -351,6 +351,20 @@ private Q_SLOTS:
         QCOMPARE(int(readValue(device, 0x30, 3)), 0x10);
     }
 
+    // Over a week the schedule dries the air out, conditions the load with
+    // moist air and cools the kiln down.
+    void kilnWeek()
+    {
+        const KilnModel kiln;
+        const auto at = [&kiln](double hours) { return kiln.at(int64_t(hours * 3600 * 1000)); };
+        QVERIFY(at(24).humidity > at(110).humidity + 10);
+        QVERIFY(at(110).temperature > at(24).temperature + 5);
+        QVERIFY(at(110).humidity < 30);
+        QVERIFY(at(145).humidity > 45);
+        QVERIFY(at(167).temperature < 40);
+        QVERIFY(at(500).temperature < 40);
+    }
+
     void factoryFlash()
     {
         ZavDevice device;

@@ -10,8 +10,8 @@ namespace zavsim {
 double hailwoodHorrobinEmc(double celsius, double rhPercent);
 
 // The air of a drying kiln as its probes see it: a drying schedule that
-// warms up and dries out over a few hours, with the small wandering of real
-// probe readings on top. Deterministic in time, so the three readings taken
+// warms up and dries out over a few hours, then follows a week's schedule of
+// set points, with the small wandering of real probe readings on top. Deterministic in time, so the three readings taken
 // at one instant agree with each other.
 class KilnModel {
 public:

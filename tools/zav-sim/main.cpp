@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -95,6 +96,9 @@ int main(int argc, char *argv[])
          QStringLiteral("celsius")},
         {QStringLiteral("rh"), QStringLiteral("Hold the relative humidity at <percent> instead of following the drying schedule."),
          QStringLiteral("percent")},
+        {QStringLiteral("fast-clock"), QStringLiteral("Run the device's clock and the drying schedule <factor> times faster "
+                                                      "than real time (600: a simulated week in under 17 minutes)."),
+         QStringLiteral("factor")},
         {QStringLiteral("verbose"), QStringLiteral("Log every request and reply in hexadecimal to standard error.")},
     };
     p.addOptions(options);
@@ -120,6 +124,14 @@ int main(int argc, char *argv[])
     if (p.isSet(QStringLiteral("temp")) || p.isSet(QStringLiteral("rh")))
         device.kiln().fix(doubleOption(p, QStringLiteral("temp"), -50, 150, 20.0),
                           doubleOption(p, QStringLiteral("rh"), 0, 100, 65.0));
+
+    if (p.isSet(QStringLiteral("fast-clock"))) {
+        const int factor = intOption(p, QStringLiteral("fast-clock"), 1, 1000000, 1);
+        device.setTimeSource([factor] {
+            using namespace std::chrono;
+            return int64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count()) * factor;
+        });
+    }
 
     const QString flashPath = p.value(QStringLiteral("flash"));
     if (!flashPath.isEmpty()) {
