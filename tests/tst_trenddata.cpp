@@ -143,11 +143,11 @@ private Q_SLOTS:
     void decimationKeepsExtremes()
     {
         std::vector<qint64> time;
-        std::vector<double> value;
+        std::vector<float> value;
         QRandomGenerator random(7);
         for (int i = 0; i < 100000; ++i) {
             time.push_back(i * 60000LL);
-            value.push_back(random.bounded(1000) / 10.0);
+            value.push_back(float(random.bounded(1000) / 10.0));
         }
         const qint64 from = 0, to = time.back() + 1;
         for (int columns : {1, 7, 640, 1999}) {
@@ -157,11 +157,10 @@ private Q_SLOTS:
             size_t next = 0;
             for (int c = 0; c < columns; ++c) {
                 double lo = 1e9, hi = -1e9;
-                std::vector<double> inColumn;
                 for (size_t i = 0; i < time.size(); ++i)
                     if (columnOf(time[i]) == c) {
-                        lo = std::min(lo, value[i]);
-                        hi = std::max(hi, value[i]);
+                        lo = std::min(lo, double(value[i]));
+                        hi = std::max(hi, double(value[i]));
                     }
                 if (lo > hi)
                     continue;
@@ -187,8 +186,8 @@ private Q_SLOTS:
     void decimationGapsAndRange()
     {
         const std::vector<qint64> time{0, 10, 20, 30, 40, 50, 60};
-        const double nan = std::nan("");
-        const std::vector<double> value{1, 2, nan, nan, 5, 6, 7};
+        const float nan = std::nanf("");
+        const std::vector<float> value{1, 2, nan, nan, 5, 6, 7};
         auto points = trends::decimate(time, value, 10, 51, 100);
         QCOMPARE(points.size(), size_t(4));
         QCOMPARE(points[0], QPointF(10, 2));

@@ -41,7 +41,7 @@ struct Monitored {
         form().MTrends->trigger();
         return form().findChild<TrendsWindow *>();
     }
-    double caption(TPanelSonda *panel) { return panel->Caption().toDouble(); }
+    float caption(TPanelSonda *panel) { return panel->Caption().toFloat(); }
 
     DevicePeer peer;
     ControllerFixture fixture;

@@ -185,7 +185,7 @@ void TrendChart::redraw()
     const int width = int(plotArea().width());
     m_columns = width;
     const int columns = width > 0 ? width : kFallbackColumns;
-    const std::vector<double> *columnsOf[kReadings] = {&m_data->temp, &m_data->rh, &m_data->emc};
+    const std::vector<float> *columnsOf[kReadings] = {&m_data->temp, &m_data->rh, &m_data->emc};
     for (int r = 0; r < kReadings; ++r) {
         const std::vector<QPointF> points = trends::decimate(m_data->time, *columnsOf[r], m_shownFrom, m_shownTo, columns);
         // Cut at every break into segments of their own.
@@ -219,12 +219,12 @@ void TrendChart::fitValueAxes()
         const auto &time = m_data->time;
         const size_t first = size_t(std::lower_bound(time.begin(), time.end(), m_shownFrom) - time.begin());
         const size_t last = size_t(std::upper_bound(time.begin(), time.end(), m_shownTo) - time.begin());
-        const std::vector<double> *columnsOf[kReadings] = {&m_data->temp, &m_data->rh, &m_data->emc};
+        const std::vector<float> *columnsOf[kReadings] = {&m_data->temp, &m_data->rh, &m_data->emc};
         for (int r = 0; r < kReadings; ++r) {
             if (!m_visible[r])
                 continue;
             const int axis = r == Temp ? 0 : 1;
-            const std::vector<double> &values = *columnsOf[r];
+            const std::vector<float> &values = *columnsOf[r];
             // A NaN compares false both ways and so drops out.
             for (size_t i = first; i < last; ++i) {
                 if (values[i] < low[axis])

@@ -88,7 +88,7 @@ bool TrendData::isGap(size_t row) const
     return std::isnan(temp[row]) && std::isnan(rh[row]) && std::isnan(emc[row]);
 }
 
-void TrendData::append(qint64 ms, double t, double h, double e)
+void TrendData::append(qint64 ms, float t, float h, float e)
 {
     time.push_back(ms);
     temp.push_back(t);
@@ -235,7 +235,7 @@ void parseDay(const char *bytes, qint64 size, const QDate &date, TrendData &data
             continue;
         }
         last = ms;
-        data.append(ms, values[0], values[1], values[2]);
+        data.append(ms, float(values[0]), float(values[1]), float(values[2]));
     }
 }
 

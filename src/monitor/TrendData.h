@@ -7,19 +7,20 @@
 #include <vector>
 
 // The logged climate as columns: one time stamp (local time, ms since the
-// epoch) and three readings per row. A reading the device reported as a
+// epoch) and three readings per row. The log writes one decimal, which a
+// float holds well and in half the memory of a year of rows as doubles. A reading the device reported as a
 // probe fault is NaN; a row whose three readings are all NaN marks a gap
 // (a missing day), so lines are never drawn across it.
 struct TrendData {
     std::vector<qint64> time;
-    std::vector<double> temp;
-    std::vector<double> rh;
-    std::vector<double> emc;
+    std::vector<float> temp;
+    std::vector<float> rh;
+    std::vector<float> emc;
     int skipped = 0;             // damaged lines left out
 
     size_t size() const { return time.size(); }
     bool isGap(size_t row) const;
-    void append(qint64 ms, double t, double h, double e);
+    void append(qint64 ms, float t, float h, float e);
     void appendGap(qint64 ms);
     void dropLast();
     void reserve(size_t rows);

@@ -18,7 +18,7 @@ void addGap(std::vector<QPointF> &out, qint64 t)
 }
 } // namespace
 
-std::vector<QPointF> decimate(const std::vector<qint64> &time, const std::vector<double> &value, qint64 from,
+std::vector<QPointF> decimate(const std::vector<qint64> &time, const std::vector<float> &value, qint64 from,
                               qint64 to, int columns)
 {
     std::vector<QPointF> out;

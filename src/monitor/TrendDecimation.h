@@ -13,7 +13,7 @@ namespace trends {
 // survives. Never more than 2 x columns points to draw. Where the data has
 // a gap (a NaN reading) the result holds a break, a point with a NaN y, at
 // most one between two drawn points and never first.
-std::vector<QPointF> decimate(const std::vector<qint64> &time, const std::vector<double> &value, qint64 from,
+std::vector<QPointF> decimate(const std::vector<qint64> &time, const std::vector<float> &value, qint64 from,
                               qint64 to, int columns);
 
 } // namespace trends

@@ -188,7 +188,7 @@ void TrendsWindow::appendLine(const QDateTime &when, const QString &temp, const 
         if (!m_data.time.empty() && m_data.isGap(m_data.size() - 1)
             && m_data.time.back() == trends::dayStartMs(when.date()))
             m_data.dropLast();
-        m_data.append(ms, values[0], values[1], values[2]);
+        m_data.append(ms, float(values[0]), float(values[1]), float(values[2]));
         m_chart->redraw();
     }
     updateFooter();
