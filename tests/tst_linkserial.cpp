@@ -22,6 +22,16 @@ int requestsSeen(SimProcess &sim)
     return int(sim.standardError().count("zav-sim: <-"));
 }
 
+// The link host of a window: Escape ends a wait.
+struct EscapeLinkHost : RecordingLinkHost {
+    void waitStarting() override
+    {
+        EscapeWatcher::install();
+        EscapeWatcher::reset();
+    }
+    bool stopRequested() override { return EscapeWatcher::takePressed(); }
+};
+
 struct Rig {
     explicit Rig(const QString &port, uint8_t retrying = 1)
     {
@@ -29,7 +39,7 @@ struct Rig {
         setup.Retrying = retrying;
     }
     TCommSetup setup;
-    RecordingLinkHost host;
+    EscapeLinkHost host;
     DeviceLink link{setup, host};
 };
 

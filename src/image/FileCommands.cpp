@@ -2,6 +2,7 @@
 
 #include "app/ZavError.h"
 #include "image/BlockDialog.h"
+#include "image/FileDialogs.h"
 #include "image/ImageFiles.h"
 #include "ui/UiServices.h"
 

@@ -1,7 +1,6 @@
 #include "image/ImageFiles.h"
 
 #include "app/ZavError.h"
-#include "ui/UiServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,34 +10,6 @@
 QString ShownPath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-}
-
-QStringList OpenDialogFilters()
-{
-    return {QStringLiteral("Bin file (*.bin)"), QStringLiteral("Val file (*.val)")};
-}
-
-QStringList SaveDialogFilters()
-{
-    return OpenDialogFilters() << QStringLiteral("Log file (*.log)");
-}
-
-bool AskOpenFile(UiServices &ui, const QString &title, int filterIndex, const QString &folder, QString &path)
-{
-    FileDialogRequest request{title, OpenDialogFilters(), filterIndex, folder, QString()};
-    if (!ui.openFile(request))
-        return false;
-    path = request.chosenPath;
-    return true;
-}
-
-bool AskSaveFile(UiServices &ui, const QString &title, int filterIndex, const QString &folder, QString &path)
-{
-    FileDialogRequest request{title, SaveDialogFilters(), filterIndex, folder, QString()};
-    if (!ui.saveFile(request))
-        return false;
-    path = request.chosenPath;
-    return true;
 }
 
 QString BackupFileName(const QString &path)

@@ -6,24 +6,9 @@
 #include <cstdint>
 #include <functional>
 
-class UiServices;
-
 // File routines shared by the BIN files and the parameter files. Errors
-// are thrown as ZavError, to end the running command.
-
-// Filters of the main window's open and save dialogs, in their order:
-// "Bin file" first, "Val file" second (and "Log file" third when saving).
-QStringList OpenDialogFilters();
-QStringList SaveDialogFilters();
-constexpr int kBinFilter = 0;
-constexpr int kValFilter = 1;
-constexpr int kLogFilter = 2;
-
-// Asks the operator for a file to open (or to save) through the main
-// window's dialog, with the filter `filterIndex` selected and starting in
-// `folder`. False when the operator cancelled; else the choice is in `path`.
-bool AskOpenFile(UiServices &ui, const QString &title, int filterIndex, const QString &folder, QString &path);
-bool AskSaveFile(UiServices &ui, const QString &title, int filterIndex, const QString &folder, QString &path);
+// are thrown as ZavError, to end the running command. Nothing here asks
+// the operator: the dialogs are in FileDialogs.h.
 
 // A path as the messages show it: absolute, with native separators.
 QString ShownPath(const QString &path);

@@ -1,5 +1,6 @@
 #include "ui/FormConfigZudured.h"
 
+#include "image/FileDialogs.h"
 #include "image/ImageFiles.h"
 #include "image/ParamFile.h"
 

@@ -1,7 +1,6 @@
 #include "link/DeviceLink.h"
 
 #include "app/ZavError.h"
-#include "link/EscapeWatcher.h"
 #include "link/FrameCodec.h"
 #include "link/LinkHost.h"
 #include "link/Transport.h"
@@ -146,12 +145,11 @@ bool DeviceLink::IsDevicePresent()
 
 bool DeviceLink::WaitForDevice()
 {
-    EscapeWatcher::install();
-    EscapeWatcher::reset();
+    m_host.waitStarting();
     bool result = true;
     for (;;) {
         QCoreApplication::processEvents();
-        if (EscapeWatcher::takePressed())
+        if (m_host.stopRequested())
             result = false;
         // Shutdown closes the link while the wait runs.
         if (!LinkOpen())

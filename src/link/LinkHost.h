@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// What the device link needs from the window that owns it.
+// What the device link needs from whoever drives it: the main window, or a
+// command line.
 class LinkHost {
 public:
     virtual ~LinkHost() = default;
@@ -12,4 +13,9 @@ public:
     virtual void showConnectError(const QString &text) = 0;
     // Busy (hourglass) cursor on the main window and all its controls.
     virtual void setBusyCursor(bool busy) = 0;
+    // A wait for the device begins: an earlier request to stop is forgotten.
+    virtual void waitStarting() {}
+    // Asked at every pass of the wait for the device; true ends the wait
+    // (the operator pressed Escape, a command line's time ran out).
+    virtual bool stopRequested() { return false; }
 };

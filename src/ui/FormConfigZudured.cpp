@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ZavError.h"
+#include "link/EscapeWatcher.h"
 #include "monitor/PanelSonda.h"
 #include "ui/UiServices.h"
 
@@ -325,6 +326,17 @@ void TFormConfigZudured::setBusyCursor(bool busy)
         QApplication::restoreOverrideCursor();
     if (busy)
         repaint();
+}
+
+void TFormConfigZudured::waitStarting()
+{
+    EscapeWatcher::install();
+    EscapeWatcher::reset();
+}
+
+bool TFormConfigZudured::stopRequested()
+{
+    return EscapeWatcher::takePressed();
 }
 
 void TFormConfigZudured::MSettingClick()

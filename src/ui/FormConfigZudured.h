@@ -149,6 +149,9 @@ public:
     void appendStatus(const QString &line) override { AddStatusLine(line); }
     void showConnectError(const QString &text) override;
     void setBusyCursor(bool busy) override;
+    // Escape pressed while the tool is the active application ends a wait.
+    void waitStarting() override;
+    bool stopRequested() override;
 
     // Runs a menu command or timer handler: an error raised inside ends it
     // and is shown in the standard error box.
