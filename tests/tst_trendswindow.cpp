@@ -113,6 +113,13 @@ private Q_SLOTS:
         window->reload();
         QCOMPARE(window->data().size(), size_t(2));
         QCOMPARE(window->data().skipped, 0);
+        // After midnight "Today" is the new day, with the line once.
+        const QDate tomorrow = today.addDays(1);
+        m.form().PcClock = [tomorrow] { return QDateTime(tomorrow, QTime(0, 5)); };
+        m.form().runGuarded([&m] { m.form().LogTimerTimer(); });
+        QCOMPARE(window->dayRange().from, tomorrow);
+        QCOMPARE(window->data().size(), size_t(1));
+        QCOMPARE(window->data().time[0], QDateTime(tomorrow, QTime(0, 5)).toMSecsSinceEpoch());
     }
 
     // With logging off, Live reads the measurements every few seconds and

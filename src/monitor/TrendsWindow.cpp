@@ -168,17 +168,19 @@ void TrendsWindow::reload()
 
 void TrendsWindow::appendLine(const QDateTime &when, const QString &temp, const QString &rh, const QString &emc)
 {
-    // Ranges that end today move on at midnight.
+    // Ranges that end today move on at midnight (the new day's file may
+    // already hold this line).
     const auto choice = trends::RangeChoice(m_rangeBox->currentIndex());
     if (choice != trends::RangeChoice::Chosen && when.date() > m_range.to) {
         m_range = trends::dayRange(choice, when.date());
         reload();
-        return;
     }
     if (when.date() < m_range.from || when.date() > m_range.to)
         return;
     double values[3];
     const qint64 ms = when.toMSecsSinceEpoch();
+    if (!m_data.time.empty() && ms == m_data.time.back() && !m_data.isGap(m_data.size() - 1))
+        return;
     if (!readingOf(temp, values[0]) || !readingOf(rh, values[1]) || !readingOf(emc, values[2])
         || (!m_data.time.empty() && ms < m_data.time.back())) {
         ++m_data.skipped;
