@@ -13,6 +13,11 @@ const char *const kParamKeys[] = {"ID", "Version", "Revision", "SpeedBright", "S
 static_assert(std::size(kParamKeys) == std::tuple_size<ParamValues>::value, "one key per parameter");
 } // namespace
 
+QString ParamFileKey(size_t index)
+{
+    return QLatin1String(kParamKeys[index]);
+}
+
 ParamValues ReadParamFile(const QString &path)
 {
     const TIniFile file(path);
