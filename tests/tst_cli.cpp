@@ -1,0 +1,516 @@
+// zudured-cli as a program: against zav-sim on pseudo-terminals (two at
+// once for several targets) and through the real comm server on TCP.
+
+#include "CliProcess.h"
+#include "CommServerProcess.h"
+#include "SimProcess.h"
+#include "TestFiles.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+const QString kSerial = QStringLiteral("serial");
+const QString kServer = QStringLiteral("server");
+
+// A TCP port on 127.0.0.1 that nobody listens on.
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+} // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private:
+    // The target options of the display reached by `via`.
+    QStringList target(const QString &via) const
+    {
+        if (via == kServer)
+            return {QStringLiteral("--server"), QStringLiteral("%1:%2").arg(m_server->host()).arg(m_server->port())};
+        return {QStringLiteral("--port"), m_simA->ptyPath()};
+    }
+    CliResult cli(const QStringList &arguments) { return runCli(arguments, m_home.path()); }
+    CliResult cliOn(const QString &via, const QStringList &arguments) { return cli(target(via) + arguments); }
+    QString file(const QString &name) const { return m_home.filePath(name); }
+
+    static void addViaRows(const char *name)
+    {
+        QTest::newRow(qPrintable(QStringLiteral("%1 serial").arg(QLatin1String(name)))) << kSerial;
+        QTest::newRow(qPrintable(QStringLiteral("%1 server").arg(QLatin1String(name)))) << kServer;
+    }
+
+    // The one error line of a failed call, checked for its form.
+    static void checkOneErrorLine(const CliResult &r, const QString &fragment)
+    {
+        QCOMPARE(r.errLines().size(), 1);
+        QVERIFY2(r.errLines().first().startsWith(QStringLiteral("zudured-cli: ")), r.err.constData());
+        QVERIFY2(r.errLines().first().contains(fragment), r.err.constData());
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<SimProcess> m_simA;          // serial target, Temp 23.5, RH 61
+    std::unique_ptr<SimProcess> m_simB;          // second serial target
+    std::unique_ptr<SimProcess> m_simServed;     // behind the comm server
+    std::unique_ptr<SimProcess> m_silent;        // never answers
+    std::unique_ptr<SimProcess> m_fault;         // reports a probe fault
+    std::unique_ptr<CommServerProcess> m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(!cliProgram().isEmpty(), "zudured-cli was not built");
+        const QStringList held{QStringLiteral("--temp"), QStringLiteral("23.5"), QStringLiteral("--rh"), QStringLiteral("61")};
+        m_simA = std::make_unique<SimProcess>(held);
+        m_simB = std::make_unique<SimProcess>(QStringList{QStringLiteral("--temp"), QStringLiteral("-5.3")});
+        m_simServed = std::make_unique<SimProcess>(held);
+        m_silent = std::make_unique<SimProcess>(QStringList{QStringLiteral("--silent")});
+        m_fault = std::make_unique<SimProcess>(QStringList{QStringLiteral("--probe-fault")});
+        for (SimProcess *sim : {m_simA.get(), m_simB.get(), m_simServed.get(), m_silent.get(), m_fault.get()})
+            QVERIFY2(sim->start(), qPrintable(sim->error()));
+        m_server = std::make_unique<CommServerProcess>(m_simServed->ptyPath());
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    }
+
+    // Every usage error exits 2 with one line and contacts no display.
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString port = QStringLiteral("--port=/dev/null");
+        QTest::newRow("no command") << QStringList{port} << "no command";
+        QTest::newRow("unknown command") << QStringList{port, "reboot"} << "unknown command";
+        QTest::newRow("unknown option") << QStringList{port, "--colour", "probe"} << "unknown option --colour";
+        QTest::newRow("command option first") << QStringList{port, "--wait", "1", "probe"} << "after the command word";
+        QTest::newRow("address too big") << QStringList{port, "--address", "256", "probe"} << "--address";
+        QTest::newRow("retries zero") << QStringList{port, "--retries", "0", "probe"} << "--retries";
+        QTest::newRow("server without port") << QStringList{"--server", "localhost", "probe"} << "HOST:PORT";
+        QTest::newRow("option of another command") << QStringList{port, "probe", "--csv"} << "takes no --csv";
+        QTest::newRow("wait not a number") << QStringList{port, "probe", "--wait", "soon"} << "--wait";
+        QTest::newRow("params verb") << QStringList{port, "params", "dump"} << "usage";
+        QTest::newRow("set without value") << QStringList{port, "params", "set", "MaxBright"} << "NAME=VALUE";
+        QTest::newRow("set read-only") << QStringList{port, "params", "set", "ID=33"} << "read-only";
+        QTest::newRow("set unknown") << QStringList{port, "params", "set", "Contrast=3"} << "unknown parameter";
+        QTest::newRow("brightness above") << QStringList{port, "params", "set", "MaxBright=12"} << "outside 0 to 11";
+        QTest::newRow("speed below") << QStringList{port, "params", "set", "SpeedBright=9"} << "outside 10 to 200";
+        QTest::newRow("send CR 2") << QStringList{port, "params", "set", "sendcr=2"} << "outside 0 to 1";
+        QTest::newRow("one bad of two") << QStringList{port, "params", "set", "MaxBright=3", "DelayTX=101"} << "DelayTX=101";
+        QTest::newRow("clock verb") << QStringList{port, "clock", "set"} << "clock get | clock sync";
+        QTest::newRow("csv and json") << QStringList{port, "--json", "measure", "--csv"} << "exclude";
+        QTest::newRow("watch zero") << QStringList{port, "measure", "--watch", "0"} << "--watch";
+        QTest::newRow("page 32") << QStringList{port, "page", "read", "32", "--out", "x"} << "the page";
+        QTest::newRow("page without out") << QStringList{port, "page", "read", "ascii"} << "needs --out";
+        QTest::newRow("pages backwards") << QStringList{port, "image", "read", "--pages", "5-3", "--out", "x"} << "--pages";
+        QTest::newRow("pages beyond") << QStringList{port, "image", "read", "--pages", "30-32", "--out", "x"} << "--pages";
+        QTest::newRow("log without file") << QStringList{port, "log", "--period", "1"} << "needs --file";
+        QTest::newRow("log period zero") << QStringList{port, "log", "--file", "x", "--period", "0"} << "--period";
+        QTest::newRow("no target, no settings") << QStringList{"probe"} << "no display named";
+    }
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const CliResult r = cli(arguments);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.out.isEmpty());
+        checkOneErrorLine(r, message);
+    }
+
+    void probe_data()
+    {
+        QTest::addColumn<QString>("via");
+        addViaRows("present");
+    }
+    void probe()
+    {
+        QFETCH(QString, via);
+        CliResult r = cliOn(via, {QStringLiteral("probe")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(), QStringList{QStringLiteral("present")});
+        QVERIFY(r.err.isEmpty());
+        r = cliOn(via, {QStringLiteral("--json"), QStringLiteral("probe")});
+        QCOMPARE(r.outLines(), QStringList{QStringLiteral("{\"present\": true}")});
+    }
+
+    // A display that does not answer exits 3, a link that cannot be made 4.
+    void unreachable_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("silent on serial") << QStringList{"--port", m_silent->ptyPath(), "probe", "--wait", "1"} << 3
+                                          << "did not answer within 1 s";
+        QTest::newRow("silent, one check") << QStringList{"--port", m_silent->ptyPath(), "params", "get"} << 3
+                                           << "did not answer";
+        QTest::newRow("missing port") << QStringList{"--port", "/dev/zudured-no-such-port", "probe"} << 4
+                                      << "/dev/zudured-no-such-port";
+        QTest::newRow("server refused")
+            << QStringList{"--server", QStringLiteral("127.0.0.1:%1").arg(closedPort()), "clock", "get"} << 4 << "";
+    }
+    void unreachable()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const CliResult r = cli(arguments);
+        QCOMPARE(r.exitCode, exitCode);
+        QVERIFY(r.out.isEmpty());
+        checkOneErrorLine(r, message);
+    }
+
+    // The comm server's own line to a silent display: its time-out is the
+    // display's silence, exit 3.
+    void silentBehindServer()
+    {
+        CommServerProcess server(m_silent->ptyPath());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const CliResult r = cli({QStringLiteral("--server"), QStringLiteral("%1:%2").arg(server.host()).arg(server.port()),
+                                 QStringLiteral("measure")});
+        QCOMPARE(r.exitCode, 3);
+        checkOneErrorLine(r, QStringLiteral("did not answer"));
+    }
+
+    void params_data()
+    {
+        QTest::addColumn<QString>("via");
+        addViaRows("params");
+    }
+    void params()
+    {
+        QFETCH(QString, via);
+        CliResult r = cliOn(via, {QStringLiteral("params"), QStringLiteral("set"), QStringLiteral("MaxBright=7"),
+                                  QStringLiteral("speedscroll=80")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(), (QStringList{QStringLiteral("MaxBright=7"), QStringLiteral("SpeedScroll=80")}));
+
+        r = cliOn(via, {QStringLiteral("params"), QStringLiteral("get")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.outLines();
+        QCOMPARE(lines.size(), 9);
+        const QStringList names{"ID", "Version", "Revision", "SpeedBright", "SpeedScroll", "MaxBright", "DelayTX",
+                                "TimeOutRX", "SendCR"};
+        for (int i = 0; i < 9; ++i)
+            QVERIFY2(QRegularExpression(QStringLiteral("^%1=\\d+$").arg(names[i])).match(lines[i]).hasMatch(),
+                     qPrintable(lines[i]));
+        QCOMPARE(lines[0], QStringLiteral("ID=33"));
+        QCOMPARE(lines[4], QStringLiteral("SpeedScroll=80"));
+        QCOMPARE(lines[5], QStringLiteral("MaxBright=7"));
+
+        r = cliOn(via, {QStringLiteral("--json"), QStringLiteral("params"), QStringLiteral("get")});
+        QCOMPARE(r.outLines().size(), 1);
+        const QJsonObject object = QJsonDocument::fromJson(r.out).object();
+        QCOMPARE(object.keys().size(), 9);
+        QCOMPARE(object.value(QStringLiteral("ID")).toInt(), 33);
+        QCOMPARE(object.value(QStringLiteral("MaxBright")).toInt(), 7);
+        QVERIFY(r.outLines().first().startsWith(QStringLiteral("{\"ID\": 33, \"Version\": ")));
+    }
+
+    // save writes the tool's .val file (an old one kept as .BAK); load
+    // writes its six settings to the display.
+    void paramFiles()
+    {
+        const QString val = file(QStringLiteral("kiln.val"));
+        writeAll(val, "old");
+        QCOMPARE(cliOn(kSerial, {"params", "set", "DelayTX=12"}).exitCode, 0);
+        CliResult r = cliOn(kSerial, {QStringLiteral("params"), QStringLiteral("save"), val});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(readAll(file(QStringLiteral("kiln.BAK"))), QByteArray("old"));
+        const QByteArray saved = readAll(val);
+        QVERIFY2(saved.startsWith("[Params]"), saved.constData());
+        QVERIFY(saved.contains("DelayTX=12"));
+
+        writeAll(val, "[Params]\nSpeedBright=40\nSpeedScroll=90\nMaxBright=3\nDelayTX=20\nTimeOutRX=15\nSendCR=1\n");
+        r = cliOn(kServer, {QStringLiteral("params"), QStringLiteral("load"), val});
+        QCOMPARE(r.exitCode, 0);
+        r = cliOn(kServer, {QStringLiteral("params"), QStringLiteral("get")});
+        QCOMPARE(r.outLines().mid(3), (QStringList{"SpeedBright=40", "SpeedScroll=90", "MaxBright=3", "DelayTX=20",
+                                                   "TimeOutRX=15", "SendCR=1"}));
+    }
+
+    void fileErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const QString missing = m_home.filePath(QStringLiteral("missing.bin"));
+        writeAll(m_home.filePath(QStringLiteral("short.bin")), QByteArray(511, 'x'));
+        writeAll(m_home.filePath(QStringLiteral("bright.val")), "[Params]\nSpeedBright=40\nSpeedScroll=90\nMaxBright=20\n");
+        QTest::newRow("page write, no file") << QStringList{"page", "write", "ascii", "--in", missing} << "does not exist";
+        QTest::newRow("page write, short file")
+            << QStringList{"page", "write", "5", "--in", m_home.filePath("short.bin")} << "holds 511 bytes";
+        QTest::newRow("image compare, short file")
+            << QStringList{"image", "compare", "--in", m_home.filePath("short.bin")} << "need 16384";
+        QTest::newRow("params load, no file") << QStringList{"params", "load", missing} << "does not exist";
+        QTest::newRow("params load, out of range")
+            << QStringList{"params", "load", m_home.filePath("bright.val")} << "MaxBright=20 is outside 0 to 11";
+        QTest::newRow("page read into a missing folder")
+            << QStringList{"page", "read", "ascii", "--out", m_home.filePath("no/such/folder/a.bin")} << "";
+        QTest::newRow("settings file missing") << QStringList{"-c", missing, "probe"} << "does not exist";
+    }
+    void fileErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const CliResult r = cliOn(kSerial, arguments);
+        QCOMPARE(r.exitCode, 5);
+        checkOneErrorLine(r, message);
+    }
+
+    void clock_data()
+    {
+        QTest::addColumn<QString>("via");
+        addViaRows("clock");
+    }
+    void clock()
+    {
+        QFETCH(QString, via);
+        CliResult r = cliOn(via, {QStringLiteral("clock"), QStringLiteral("sync")});
+        QCOMPARE(r.exitCode, 0);
+        const QDateTime set = QDateTime::fromString(r.out.trimmed(), QStringLiteral("yyyy-MM-ddTHH:mm"));
+        QVERIFY2(set.isValid(), r.out.constData());
+        r = cliOn(via, {QStringLiteral("clock"), QStringLiteral("get")});
+        QCOMPARE(r.exitCode, 0);
+        const QDateTime read = QDateTime::fromString(r.out.trimmed(), QStringLiteral("yyyy-MM-ddTHH:mm"));
+        QVERIFY2(read.isValid(), r.out.constData());
+        QVERIFY(set.secsTo(read) >= 0 && set.secsTo(read) <= 60);
+        r = cliOn(via, {QStringLiteral("--json"), QStringLiteral("clock"), QStringLiteral("get")});
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\{\"clock\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d\"\\}$"))
+                     .match(r.outLines().value(0))
+                     .hasMatch(),
+                 r.out.constData());
+    }
+
+    void measure_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("pattern");
+        for (const QString &via : {kSerial, kServer}) {
+            QTest::addRow("text %s", qPrintable(via))
+                << via << QStringList{"measure"} << "^Temp=23\\.5 RH=61\\.0 EMC=\\d+\\.\\d state=active$";
+            QTest::addRow("json %s", qPrintable(via))
+                << via << QStringList{"--json", "measure"}
+                << "^\\{\"Temp\": 23\\.5, \"RH\": 61\\.0, \"EMC\": \\d+\\.\\d, \"state\": \"active\"\\}$";
+        }
+        QTest::newRow("csv") << kSerial << QStringList{"measure", "--csv"}
+                             << "^time,Temp,RH,EMC,state\\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d,23\\.5,61\\.0,\\d+\\.\\d,active$";
+    }
+    void measure()
+    {
+        QFETCH(QString, via);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, pattern);
+        const CliResult r = cliOn(via, arguments);
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(QRegularExpression(pattern).match(QString::fromUtf8(r.out.trimmed())).hasMatch(), r.out.constData());
+    }
+
+    void measureProbeFault()
+    {
+        const QStringList fault{QStringLiteral("--port"), m_fault->ptyPath()};
+        CliResult r = cli(fault + QStringList{QStringLiteral("--json"), QStringLiteral("measure")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(),
+                 QStringList{QStringLiteral("{\"Temp\": null, \"RH\": null, \"EMC\": null, \"state\": \"error\"}")});
+        r = cli(fault + QStringList{QStringLiteral("measure")});
+        QCOMPARE(r.outLines(), QStringList{QStringLiteral("Temp=error RH=error EMC=error state=error")});
+        r = cli(fault + QStringList{QStringLiteral("measure"), QStringLiteral("--csv")});
+        QVERIFY2(r.outLines().value(1).endsWith(QStringLiteral(",,,,error")), r.out.constData());
+    }
+
+    // --watch repeats until SIGTERM, which ends the call cleanly.
+    void measureWatch()
+    {
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments(target(kSerial) + QStringList{"measure", "--watch", "1", "--csv"});
+        process.start();
+        QByteArray out;
+        QVERIFY(waitFor([&] { out += process.readAllStandardOutput(); return out.count('\n') >= 3; }, 20000));
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(out.startsWith("time,Temp,RH,EMC,state\n"));
+    }
+
+    void pages_data()
+    {
+        QTest::addColumn<QString>("via");
+        addViaRows("pages");
+    }
+    // A page written reads back as it stands; image compare reports the
+    // page and the first offset of each difference and exits 1 for them.
+    void pages()
+    {
+        QFETCH(QString, via);
+        QByteArray page(512, '\0');
+        for (int i = 0; i < page.size(); ++i)
+            page[i] = char(i * 7 + (via == kServer));
+        const QString in = file(QStringLiteral("page-in.bin"));
+        writeAll(in, page);
+        QCOMPARE(cliOn(via, {"page", "write", "strings", "--in", in}).exitCode, 0);
+
+        const QString out = file(QStringLiteral("page-out.bin"));
+        CliResult r = cliOn(via, {"page", "read", "29", "--out", out});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY2(r.err.isEmpty(), "progress only on a terminal");
+        QCOMPARE(readAll(out), page);
+
+        const QString image = file(QStringLiteral("image.bin"));
+        QCOMPARE(cliOn(via, {"image", "read", "--pages", "27-30", "--out", image}).exitCode, 0);
+        QByteArray bytes = readAll(image);
+        QCOMPARE(bytes.size(), 4 * 512);
+        QCOMPARE(bytes.mid(2 * 512, 512), page);
+
+        r = cliOn(via, {"image", "compare", "--pages", "27-30", "--in", image});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(), QStringList{QStringLiteral("pages 27-30 equal")});
+
+        bytes[512 + 10] = char(bytes[512 + 10] ^ 1);
+        bytes[512 + 300] = char(bytes[512 + 300] ^ 1);
+        bytes[3 * 512 + 511] = char(bytes[3 * 512 + 511] ^ 0x80);
+        writeAll(image, bytes);
+        r = cliOn(via, {"image", "compare", "--pages", "27-30", "--in", image});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(), (QStringList{"page 28: 2 bytes differ, first at offset 10",
+                                            "page 30: 1 bytes differ, first at offset 511"}));
+        r = cliOn(via, {"--json", "image", "compare", "--pages", "27-30", "--in", image});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.outLines(), QStringList{"{\"equal\": false, \"differences\": [{\"page\": 28, \"count\": 2, \"first\": 10}, "
+                                           "{\"page\": 30, \"count\": 1, \"first\": 511}]}"});
+
+        // Written back, the image compares equal again.
+        QCOMPARE(cliOn(via, {"image", "write", "--pages", "27-30", "--in", image}).exitCode, 0);
+        QCOMPARE(cliOn(via, {"image", "compare", "--pages", "27-30", "--in", image}).exitCode, 0);
+    }
+
+    // The daily file of the tool's log, one line at once, until SIGTERM.
+    void log()
+    {
+        const QString base = file(QStringLiteral("kiln.log"));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments(target(kSerial) + QStringList{"log", "--file", base, "--period", "1"});
+        process.start();
+        const QDate today = QDate::currentDate();
+        const QString daily = file(QStringLiteral("kiln_%1.log").arg(today.toString(QStringLiteral("yyyy_MM_dd"))));
+        QVERIFY(waitFor([&] { return readAll(daily).count('\n') >= 3; }, 20000));
+        process.terminate();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        const QList<QByteArray> lines = readAll(daily).split('\n');
+        QCOMPARE(lines.value(0), today.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + '\r');
+        QCOMPARE(lines.value(1), QByteArray("    Time\tTemp\tRH\tEMC\r"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d\\t23[.,]5\\t61[.,]0\\t\\d+[.,]\\d\\r$"))
+                     .match(QString::fromLatin1(lines.value(2)))
+                     .hasMatch(),
+                 lines.value(2).constData());
+    }
+
+    // Two displays in one call: every line and object names its target,
+    // output files get the target's name, the exit code is the worst.
+    void severalTargets()
+    {
+        const QString a = m_simA->ptyPath();
+        const QString b = m_simB->ptyPath();
+        const QStringList both{"--port", a, "--port", b};
+        CliResult r = cli(both + QStringList{"measure"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines().size(), 2);
+        QVERIFY2(r.outLines()[0].startsWith(a + QStringLiteral(": Temp=23.5 ")), r.out.constData());
+        QVERIFY2(r.outLines()[1].startsWith(b + QStringLiteral(": Temp=-5.3 ")), r.out.constData());
+
+        r = cli(both + QStringList{"--json", "clock", "get"});
+        QCOMPARE(r.outLines().size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(r.outLines()[1].toUtf8()).object().value("target").toString(), b);
+
+        r = cli(both + QStringList{"measure", "--csv"});
+        QVERIFY(r.outLines().value(0).startsWith(QStringLiteral("target,time,")));
+        QVERIFY(r.outLines().value(2).startsWith(b + QLatin1Char(',')));
+
+        const QString out = file(QStringLiteral("nightly.bin"));
+        QCOMPARE(cli(both + QStringList{"image", "read", "--pages", "28-29", "--out", out}).exitCode, 0);
+        for (const QString &pty : {a, b})
+            QCOMPARE(QFileInfo(file(QStringLiteral("nightly-%1.bin").arg(QFileInfo(pty).fileName()))).size(), 1024);
+
+        // A silent display among them: the others still run, exit 3.
+        r = cli(QStringList{"--port", m_silent->ptyPath()} + both + QStringList{"params", "get"});
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.outLines().size(), 18);
+        checkOneErrorLine(r, m_silent->ptyPath() + QStringLiteral(": the display did not answer"));
+    }
+
+    // Without a target the settings file's link serves.
+    void settingsFile()
+    {
+        const QString settings = file(QStringLiteral("kiln.cli"));
+        writeAll(settings, QStringLiteral("[Comm]\nType=1\nTCPHost=%1\nTCPPort=%2\n").arg(m_server->host()).arg(m_server->port()).toLatin1());
+        const CliResult r = cli({QStringLiteral("-c"), settings, QStringLiteral("probe")});
+        QCOMPARE(r.exitCode, 0);
+    }
+
+    // plot and render run zudured-draw from beside the program.
+    void drawForwarding()
+    {
+        const QString draw = QFileInfo(cliProgram()).dir().filePath(QStringLiteral("zudured-draw"));
+        if (QFileInfo::exists(draw)) {
+            // A plot without its options: zudured-draw's own usage error, passed through.
+            const QStringList arguments{QStringLiteral("plot"), QStringLiteral("--size"), QStringLiteral("1x1")};
+            QProcess direct;
+            direct.start(draw, arguments);
+            QVERIFY(direct.waitForFinished(30000));
+            const CliResult r = cli(QStringList{QStringLiteral("--port"), m_simA->ptyPath()} + arguments);
+            QCOMPARE(r.exitCode, direct.exitCode());
+            QCOMPARE(r.err, direct.readAllStandardError());
+        }
+        QTemporaryDir alone;
+        const QString copy = alone.filePath(QStringLiteral("zudured-cli"));
+        QVERIFY(QFile::copy(cliProgram(), copy));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setProgram(copy);
+        process.setArguments({QStringLiteral("--port"), m_simA->ptyPath(), QStringLiteral("render")});
+        process.start();
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 5);
+        QVERIFY(process.readAllStandardError().contains("zudured-draw"));
+    }
+
+    // The program links no widget or GUI library.
+    void linksNoWidgets()
+    {
+        QProcess ldd;
+        ldd.start(QStringLiteral("ldd"), {cliProgram()});
+        if (!ldd.waitForFinished(10000) || ldd.exitCode() != 0)
+            QSKIP("ldd is not available");
+        const QByteArray libraries = ldd.readAllStandardOutput();
+        QVERIFY(libraries.contains("libQt6Core"));
+        QVERIFY2(!libraries.contains("libQt6Widgets"), libraries.constData());
+        QVERIFY2(!libraries.contains("libQt6Gui"), libraries.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,190 @@
+#include "Invocation.h"
+
+#include "ExitCode.h"
+
+namespace {
+// Options that the program takes anywhere, with whether they take a value.
+const QMap<QString, bool> kGlobalOptions = {
+    {QStringLiteral("port"), true},     {QStringLiteral("server"), true}, {QStringLiteral("address"), true},
+    {QStringLiteral("baud"), true},     {QStringLiteral("timeout"), true}, {QStringLiteral("retries"), true},
+    {QStringLiteral("json"), false},    {QStringLiteral("verbose"), false}, {QStringLiteral("help"), false},
+    {QStringLiteral("version"), false},
+};
+// Options of the commands, allowed after the command word.
+const QMap<QString, bool> kCommandOptions = {
+    {QStringLiteral("wait"), true}, {QStringLiteral("watch"), true}, {QStringLiteral("csv"), false},
+    {QStringLiteral("out"), true},  {QStringLiteral("in"), true},    {QStringLiteral("pages"), true},
+    {QStringLiteral("file"), true}, {QStringLiteral("period"), true},
+};
+
+bool isDrawCommand(const QString &word)
+{
+    return word == QLatin1String("plot") || word == QLatin1String("render");
+}
+
+void setGlobal(Invocation &inv, const QString &name, const QString &value)
+{
+    if (name == QLatin1String("port")) {
+        inv.targets << Target::serial(value);
+    } else if (name == QLatin1String("server")) {
+        inv.targets << Target::server(value);
+    } else if (name == QLatin1String("address")) {
+        inv.link.address = parseWholeNumber(value, 0, 255, QStringLiteral("--address"));
+    } else if (name == QLatin1String("baud")) {
+        inv.link.baud = parseWholeNumber(value, 50, 4000000, QStringLiteral("--baud"));
+    } else if (name == QLatin1String("timeout")) {
+        inv.link.timeoutMs = parseWholeNumber(value, 1, 60000, QStringLiteral("--timeout"));
+    } else if (name == QLatin1String("retries")) {
+        inv.link.retries = parseWholeNumber(value, 1, 255, QStringLiteral("--retries"));
+    } else if (name == QLatin1String("json")) {
+        inv.json = true;
+    } else if (name == QLatin1String("verbose")) {
+        inv.verbose = true;
+    } else if (name == QLatin1String("help")) {
+        inv.help = true;
+    } else if (name == QLatin1String("version")) {
+        inv.version = true;
+    }
+}
+} // namespace
+
+Target Target::serial(const QString &path)
+{
+    if (path.trimmed().isEmpty())
+        usageError(QStringLiteral("--port wants the path of a serial port"));
+    Target t;
+    t.kind = SerialPort;
+    t.port = path;
+    t.label = path;
+    return t;
+}
+
+Target Target::server(const QString &hostAndPort)
+{
+    const int colon = hostAndPort.lastIndexOf(QLatin1Char(':'));
+    QString host = hostAndPort.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const uint port = hostAndPort.mid(colon + 1).toUInt(&ok);
+    if (colon <= 0 || host.isEmpty() || !ok || port == 0 || port > 65535)
+        usageError(QStringLiteral("--server wants HOST:PORT, not \"%1\"").arg(hostAndPort));
+    Target t;
+    t.kind = CommServer;
+    t.host = host;
+    t.port = QString::number(port);
+    t.label = hostAndPort;
+    return t;
+}
+
+int parseWholeNumber(const QString &text, int low, int high, const QString &what)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        usageError(QStringLiteral("%1 wants a whole number from %2 to %3, not \"%4\"").arg(what).arg(low).arg(high).arg(text));
+    return value;
+}
+
+Invocation parseInvocation(const QStringList &arguments)
+{
+    Invocation inv;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        if (inv.command.isEmpty() && !arg.startsWith(QLatin1Char('-')) && isDrawCommand(arg)) {
+            inv.command = arg;
+            inv.forwarded = arguments.mid(i);
+            break;
+        }
+        if (arg == QLatin1String("-h")) {
+            inv.help = true;
+            continue;
+        }
+        if (arg.startsWith(QLatin1String("-c")) && !arg.startsWith(QLatin1String("--"))) {
+            // "-c FILE" or "-cFILE", as the tool takes it
+            QString file = arg.mid(2);
+            if (file.isEmpty()) {
+                if (++i >= arguments.size())
+                    usageError(QStringLiteral("-c wants the name of a settings file"));
+                file = arguments.at(i);
+            }
+            inv.settingsFile = file;
+            continue;
+        }
+        if (arg.startsWith(QLatin1String("--")) && arg.size() > 2) {
+            const int equals = arg.indexOf(QLatin1Char('='));
+            const QString name = arg.mid(2, equals < 0 ? -1 : equals - 2);
+            const bool global = kGlobalOptions.contains(name);
+            const bool ofCommand = !inv.command.isEmpty() && kCommandOptions.contains(name);
+            if (!global && !ofCommand) {
+                if (kCommandOptions.contains(name))
+                    usageError(QStringLiteral("--%1 belongs after the command word").arg(name));
+                usageError(QStringLiteral("unknown option --%1 (see --help)").arg(name));
+            }
+            const bool takesValue = global ? kGlobalOptions.value(name) : kCommandOptions.value(name);
+            QString value;
+            if (takesValue) {
+                if (equals >= 0)
+                    value = arg.mid(equals + 1);
+                else if (++i < arguments.size())
+                    value = arguments.at(i);
+                else
+                    usageError(QStringLiteral("--%1 wants a value").arg(name));
+            } else if (equals >= 0) {
+                usageError(QStringLiteral("--%1 takes no value").arg(name));
+            }
+            if (global) {
+                setGlobal(inv, name, value);
+            } else {
+                if (inv.options.contains(name))
+                    usageError(QStringLiteral("--%1 is given twice").arg(name));
+                inv.options.insert(name, value);
+            }
+            continue;
+        }
+        if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1)
+            usageError(QStringLiteral("unknown option %1 (see --help)").arg(arg));
+        if (inv.command.isEmpty())
+            inv.command = arg;
+        else
+            inv.words << arg;
+    }
+    return inv;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: zudured-cli [TARGET...] [OPTIONS] COMMAND ...\n"
+        "Runs one device operation of the ZAV display tool without a window.\n"
+        "\n"
+        "Targets (repeat to run the command on several displays; with none, the link of the\n"
+        "settings file):\n"
+        "  --port PATH            serial port, e.g. /dev/ttyUSB0\n"
+        "  --server HOST:PORT     comm server\n"
+        "Options:\n"
+        "  --address N            device address 0-255 (1)\n"
+        "  --baud B               bits per second (57600)\n"
+        "  --timeout MS           reply time-out in ms (100)\n"
+        "  --retries N            attempts per exchange on a serial port (3)\n"
+        "  --json                 output as JSON, one object per target\n"
+        "  --verbose              trace every frame on standard error\n"
+        "  -c FILE                settings file, as the tool takes it\n"
+        "Commands:\n"
+        "  probe [--wait SECONDS]                     does the display answer? (3 s)\n"
+        "  params get                                 the nine parameters as Name=value\n"
+        "  params set NAME=VALUE...                   write settings (range-checked)\n"
+        "  params load FILE.val | params save FILE.val\n"
+        "  clock get                                  YYYY-MM-DDTHH:MM\n"
+        "  clock sync                                 set the display clock to this PC's time\n"
+        "  measure [--watch SECONDS] [--csv]          Temp, RH, EMC and the probe state\n"
+        "  page read ascii|strings|N --out FILE       one 512-byte flash page\n"
+        "  page write ascii|strings|N --in FILE\n"
+        "  image read [--pages A-B] --out FILE        flash pages as a BIN image (0-31)\n"
+        "  image write [--pages A-B] --in FILE\n"
+        "  image compare --in FILE [--pages A-B]      list the pages that differ\n"
+        "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
+        "  plot ... | render ...                      drawn by zudured-draw\n"
+        "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
+        "4 link error, 5 file error.\n");
+}

@@ -1,0 +1,40 @@
+// zudured-cli: the ZAV display's device operations from the command line,
+// for scripts and for many displays at once. Links only the widget-free core.
+
+#include "DrawForward.h"
+#include "ExitCode.h"
+#include "Invocation.h"
+#include "Runner.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zudured-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZUDURED_VERSION));
+
+    Invocation invocation;
+    try {
+        invocation = parseInvocation(QCoreApplication::arguments().mid(1));
+    } catch (const CliError &error) {
+        std::fprintf(stderr, "zudured-cli: %s\n", qPrintable(error.text()));
+        return int(error.code());
+    }
+    if (invocation.help) {
+        std::fputs(qPrintable(usageText()), stdout);
+        return int(ExitCode::Done);
+    }
+    if (invocation.version) {
+        std::printf("zudured-cli %s\n", ZUDURED_VERSION);
+        return int(ExitCode::Done);
+    }
+    if (!invocation.forwarded.isEmpty())
+        return forwardToDraw(invocation.forwarded);
+    if (invocation.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("zudured.link.debug=true"));
+    return runInvocation(invocation);
+}
