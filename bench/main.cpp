@@ -3,6 +3,7 @@
 //   figure NAME median=X min=Y max=Z unit=U
 // each over repeated runs; --short runs fewer repetitions (for CI).
 
+#include "CliProcess.h"
 #include "CommServerProcess.h"
 #include "ControllerFixture.h"
 #include "RecordingLinkHost.h"
@@ -238,6 +239,50 @@ void benchReadAll(int baud, int runs)
     printFigure(name.constData(), ratios, "ratio");
 }
 
+// The command line's parameter and page reads (params get, then the whole
+// flash with image read, each a process of its own) against a simulator
+// that paces the wire at 57600 baud: measured time, process starts
+// included, over the time the bytes that crossed the line need.
+void benchCliReadAll(int runs)
+{
+    constexpr int kBaud = 57600;
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath(QStringLiteral("zav-sim.log"));
+    SimProcess sim({QStringLiteral("--verbose"), QStringLiteral("--baud"), QString::number(kBaud)});
+    sim.process().setStandardErrorFile(logPath);
+    startSim(sim);
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read the simulator's log"));
+
+    const QStringList target{QStringLiteral("--port"), sim.ptyPath(), QStringLiteral("--baud"), QString::number(kBaud)};
+    const QList<QStringList> calls{
+        target + QStringList{QStringLiteral("params"), QStringLiteral("get")},
+        target + QStringList{QStringLiteral("image"), QStringLiteral("read"), QStringLiteral("--out"),
+                             dir.filePath(QStringLiteral("flash.bin"))}};
+    auto readAll = [&] {
+        for (const QStringList &arguments : calls) {
+            const CliResult result = runCli(arguments, dir.path());
+            if (result.exitCode != 0)
+                fail(QStringLiteral("zudured-cli %1 failed: %2")
+                         .arg(arguments.mid(2).join(QLatin1Char(' ')), QString::fromLocal8Bit(result.err)));
+        }
+    };
+    readAll();    // the first run fills the caches; not counted
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        log.readAll();
+        const Clock::time_point start = Clock::now();
+        readAll();
+        const double ms = msSince(start);
+        const qint64 bytes = wireBytes(log.readAll());
+        if (bytes == 0)
+            fail(QStringLiteral("the simulator logged no traffic"));
+        ratios.push_back(ms / (double(bytes) * 11 * 1000 / kBaud));
+    }
+    printFigure("cli.readall.57600.ratio", ratios, "ratio");
+}
+
 struct StartupSample {
     double ms;
     double rssKb;
@@ -420,7 +465,7 @@ int main(int argc, char *argv[])
     parser.addOption(shortOption);
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Only the figures whose names begin with <prefix> "
-                                                       "(exchange, operation, readall, startup, trends)."),
+                                                       "(exchange, operation, readall, startup, trends, cli)."),
                                         QStringLiteral("prefix"));
     parser.addOption(onlyOption);
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Read All runs per figure."),
@@ -450,5 +495,7 @@ int main(int argc, char *argv[])
         benchStartup(reps.startups);
     if (wanted("trends"))
         benchTrendsYear(reps.trendYears);
+    if (wanted("cli.readall.57600"))
+        benchCliReadAll(reps.readAllRuns);
     return 0;
 }
