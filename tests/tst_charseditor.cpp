@@ -1,4 +1,5 @@
 #include "ControllerFixture.h"
+#include "editors/DisplayPreview.h"
 #include "editors/DotImage.h"
 #include "editors/FormChars.h"
 #include "editors/GlyphBits.h"
@@ -6,8 +7,10 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 const QRgb kBlack = QColor(Qt::black).rgb();
@@ -216,18 +219,172 @@ private Q_SLOTS:
         QCOMPARE(int(page[5 * kGlyphA + 4]), 0x80);
     }
 
-    void gridCatchesUpOnClick()
+    void gridFollowsEdits()
     {
         PageBuffer page{};
         TFormChars form(page);
         form.show();
         openGlyph(form, kGlyphA);
         pressDot(form, dotCentre(0, 0));
-        // The grid shows the change only after a click on a cell.
-        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kWhite);
-        QTest::mouseClick(form.CellImages.at(0), Qt::LeftButton, {}, QPoint(25, 35));
         QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kBlack);
+        QCOMPARE(form.LabBytes->text(), QStringLiteral("00 00 00 00 40"));
+        QTest::mouseClick(form.CellImages.at(0), Qt::LeftButton, {}, QPoint(25, 35));
         QVERIFY(!form.GBig->isVisible());
+    }
+
+    // A drag paints the state the first dot took on every dot it passes.
+    void dragPaints_data()
+    {
+        QTest::addColumn<uint8_t>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("lights a dark row") << uint8_t(0x00) << QByteArray::fromHex("4040404040");
+        QTest::newRow("clears a lit row") << uint8_t(0x41) << QByteArray::fromHex("0101010101");
+    }
+    void dragPaints()
+    {
+        QFETCH(uint8_t, before);
+        QFETCH(QByteArray, after);
+        PageBuffer page{};
+        std::fill_n(page.begin() + 5 * kGlyphA, 5, before);
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        QTest::mousePress(form.ImageEdit, Qt::LeftButton, {}, dotCentre(0, 0));
+        for (int column = 1; column < 5; ++column)
+            QTest::mouseMove(form.ImageEdit, dotCentre(column, 0));
+        QTest::mouseRelease(form.ImageEdit, Qt::LeftButton, {}, dotCentre(4, 0));
+        QCOMPARE(glyphBytes(page, kGlyphA), after);
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(45, 5), after.at(0) & 0x40 ? kBlack : kWhite);
+        // The whole drag is one step to undo.
+        QCOMPARE(form.UndoStack.count(), 1);
+        form.UndoStack.undo();
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, char(before)));
+    }
+
+    void glyphTools_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<QByteArray>("after");
+        // Start: the leftmost column lit, bit 7 set in byte 0.
+        QTest::newRow("clear") << "ToolClear" << QByteArray::fromHex("8000000000");
+        QTest::newRow("invert") << "ToolInvert" << QByteArray::fromHex("ff7f7f7f00");
+        QTest::newRow("shift right") << "ToolRight" << QByteArray::fromHex("8000007f00");
+        QTest::newRow("shift left") << "ToolLeft" << QByteArray::fromHex("8000000000");
+        QTest::newRow("shift up") << "ToolUp" << QByteArray::fromHex("800000007e");
+        QTest::newRow("shift down") << "ToolDown" << QByteArray::fromHex("800000003f");
+    }
+    void glyphTools()
+    {
+        QFETCH(QString, tool);
+        QFETCH(QByteArray, after);
+        PageBuffer page{};
+        page[5 * kGlyphA] = 0x80;
+        page[5 * kGlyphA + 4] = 0x7F;
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        QTest::mouseClick(form.findChild<QToolButton *>(tool), Qt::LeftButton);
+        QCOMPARE(glyphBytes(page, kGlyphA), after);
+        QVERIFY(form.Modified);
+        QCOMPARE(form.LabBytes->text(), QString::fromLatin1(after.toHex(' ').toUpper()));
+        form.UndoStack.undo();
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray::fromHex("800000007f"));
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kBlack);
+        form.UndoStack.redo();
+        QCOMPARE(glyphBytes(page, kGlyphA), after);
+    }
+
+    void copyAndPaste()
+    {
+        PageBuffer page{};
+        page[5 * kGlyphA + 2] = 0x7F;
+        page[5 * 34 + 1] = 0x80;            // bit 7 of the target stays
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        QTest::mouseClick(form.findChild<QToolButton *>(QStringLiteral("ToolCopy")), Qt::LeftButton);
+        openGlyph(form, 34);
+        QTest::mouseClick(form.findChild<QToolButton *>(QStringLiteral("ToolPaste")), Qt::LeftButton);
+        QCOMPARE(glyphBytes(page, 34), QByteArray::fromHex("00807f0000"));
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray::fromHex("00007f0000"));
+    }
+
+    // Undo and redo by their keys, of dot presses on two glyphs.
+    void undoRedoKeys()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(0, 0));
+        openGlyph(form, 34);
+        pressDot(form, dotCentre(4, 6));
+        form.Grid->setFocus();
+        QTest::keyClick(form.Grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(glyphBytes(page, 34), QByteArray(5, '\0'));
+        QCOMPARE(form.ImageEdit->image().pixel(dotCentre(4, 6)), kWhite);
+        QTest::keyClick(form.Grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray(5, '\0'));
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kWhite);
+        QTest::keyClick(form.Grid, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(glyphBytes(page, kGlyphA), QByteArray::fromHex("0000000040"));
+        QCOMPARE(form.CellImages.at(kGlyphA)->image().pixel(5, 5), kBlack);
+    }
+
+    void replacedPageClearsUndo()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(0, 0));
+        form.close();
+        form.show();
+        QCOMPARE(form.UndoStack.count(), 1);    // nothing replaced the page
+        form.close();
+        page.fill(0x11);                        // a BIN load meanwhile
+        form.show();
+        QCOMPARE(form.UndoStack.count(), 0);
+    }
+
+    void keyboard()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        form.Grid->setFocus();
+        QTest::keyClick(form.Grid, Qt::Key_Right);
+        QTest::keyClick(form.Grid, Qt::Key_Down);
+        QCOMPARE(form.currentCell(), 13);
+        QTest::keyClick(form.Grid, Qt::Key_Return);
+        QVERIFY(form.GBig->isVisible());
+        QCOMPARE(form.ImageEdit->Tag, 13);
+        QTest::keyClick(form.Grid, Qt::Key_Right);
+        QTest::keyClick(form.Grid, Qt::Key_Down);
+        QTest::keyClick(form.Grid, Qt::Key_Space);
+        QCOMPARE(glyphBytes(page, 13), QByteArray::fromHex("0000002000"));
+        QTest::keyClick(form.Grid, Qt::Key_Space);
+        QCOMPARE(glyphBytes(page, 13), QByteArray(5, '\0'));
+        QTest::keyClick(form.Grid, Qt::Key_Return);
+        QVERIFY(!form.GBig->isVisible());
+        QTest::keyClick(form.Grid, Qt::Key_Left);
+        QCOMPARE(form.currentCell(), 12);
+    }
+
+    void previewFollowsGlyphs()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        form.PreviewText->setText(QStringLiteral("A"));
+        const QImage dark = form.Preview->picture();
+        openGlyph(form, kGlyphA);
+        pressDot(form, dotCentre(0, 0));
+        const QImage lit = form.Preview->picture();
+        QVERIFY(lit != dark);
+        QCOMPARE(lit.pixelColor(lit.height() / 14, lit.height() / 14), display::ledColour());
     }
 
     void openingAnotherGlyphRedrawsTheFirst()

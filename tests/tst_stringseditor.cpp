@@ -1,8 +1,10 @@
 #include "ControllerFixture.h"
 #include "TestUi.h"
+#include "editors/DisplayPreview.h"
 #include "editors/FormStrings.h"
 #include "editors/Latin1Validator.h"
 #include "editors/LinkedUpDown.h"
+#include "editors/TextBox.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -57,7 +59,8 @@ void typeInto(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
 }
 
-// An editor on its own page copy, shown and active.
+// An editor on its own page copy, shown and active; the image page it is
+// applied to is the copy as it was at the first showing.
 struct Editor {
     explicit Editor(uint8_t fill = 0)
     {
@@ -65,10 +68,13 @@ struct Editor {
     }
     void show()
     {
+        image = page;
         form = std::make_unique<TFormStrings>(page, ui);
+        form->imagePage = [this] { return static_cast<const uint8_t *>(image.data()); };
         showActive(*form);
     }
     PageBuffer page;
+    PageBuffer image;
     TestUi ui;
     std::unique_ptr<TFormStrings> form;
 };
@@ -328,9 +334,10 @@ private Q_SLOTS:
         e.show();
         TFormStrings &form = *e.form;
         form.CheckBoxEnable->setChecked(true);
-        typeInto(form.LEditC[0], QStringLiteral("1x"));
+        // The arrows take no focus, so a number begun is still unfinished.
+        typeInto(form.LEditC[0], QStringLiteral("-"));
         stepUp(form);
-        QCOMPARE(e.ui.errors, QStringList{QStringLiteral("'1x' is not a valid integer value")});
+        QCOMPARE(e.ui.errors, QStringList{QStringLiteral("'-' is not a valid integer value")});
         QCOMPARE(form.UDSelectProgram->position(), 1);
         QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("1"));
         QVERIFY(form.CheckBoxEnable->isChecked());
@@ -338,7 +345,7 @@ private Q_SLOTS:
         QVERIFY(!form.Modified);
 
         // "Close" refuses as well and keeps the editor open.
-        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        form.ButtonCloseClick();
         QCOMPARE(e.ui.errors.size(), 2);
         QVERIFY(form.isVisible());
 
@@ -346,6 +353,44 @@ private Q_SLOTS:
         stepUp(form);
         QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("01000000000114000000"));
         QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("2"));
+    }
+
+    void valueBoxTakesIntegersOnly_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("letters refused") << "1x2" << "12" << 12;
+        QTest::newRow("hexadecimal") << "$1F" << "$1F" << 31;
+        QTest::newRow("sign") << "-2" << "-2" << 254;
+        QTest::newRow("decimal point refused") << "1.5" << "15" << 15;
+        QTest::newRow("unfinished becomes 0") << "-" << "0" << 0;
+        QTest::newRow("emptied becomes 0") << "" << "0" << 0;
+    }
+    void valueBoxTakesIntegersOnly()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, stored);
+        Editor e;
+        e.page[kProgramBase + 5] = 1;
+        e.page[kProgramBase + 6] = 9;
+        e.show();
+        TFormStrings &form = *e.form;
+        QLineEdit *value = form.LEditC[0];
+        QTest::mouseClick(value, Qt::LeftButton);
+        QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(value, Qt::Key_Delete);
+        QTest::keyClicks(value, typed);
+        // Choosing another condition leaves the box and disables it.
+        QTest::mouseClick(form.ComboBoxUslov, Qt::LeftButton);
+        QCOMPARE(value->text(), shown);
+        form.ComboBoxUslov->setCurrentIndex(0);
+        QVERIFY(!value->isEnabled());
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(e.ui.errors, QStringList{});
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+        QCOMPARE(int(e.page[kProgramBase + 6]), stored);
     }
 
     void closeStoresShownProgram()
@@ -397,13 +442,113 @@ private Q_SLOTS:
         QCOMPARE(int(e.page[54]), int('E'));
         QCOMPARE(int(e.page[kProgramBase]), 0);
         QCOMPARE(int(e.page[kChangedMarker]), 0);
-        // The next showing starts without changes.
+    }
+
+    // What a showing displays is what "Close" applies: a text committed in
+    // a showing ended by the close box or Escape shows again and counts
+    // as a change until the image holds it.
+    void committedTextShowsAsChange_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Escape") << true;
+    }
+    void committedTextShowsAsChange()
+    {
+        QFETCH(bool, escape);
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        QLineEdit *emc = box(form, QStringLiteral("EMC %"));
+        typeInto(emc, QStringLiteral("E"));
+        QTest::keyClick(emc, Qt::Key_Return);
+        if (escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            form.close();
+        QCOMPARE(form.result(), int(QMessageBox::Cancel));
         showActive(form);
-        QVERIFY(!form.Modified);
         QCOMPARE(emc->text(), QStringLiteral("E       "));
         QVERIFY(!form.CheckBoxEnable->isChecked());
+        QVERIFY(form.Modified);
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+
+        // Once the image holds the copy, a showing starts unchanged again.
+        e.image = e.page;
+        e.image[kPageSize - 1] = 0x5A;      // the checksum byte is the image's own
+        showActive(form);
+        QVERIFY(!form.Modified);
         QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
         QCOMPARE(form.result(), int(QMessageBox::No));
+    }
+
+    // "Close" stores the program row only when the operator changed it.
+    void closeKeepsUntouchedRow()
+    {
+        Editor e(0xFF);
+        e.show();
+        TFormStrings &form = *e.form;
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QMessageBox::No));
+        PageBuffer cleared;
+        cleared.fill(0xFF);
+        QCOMPARE(e.page, cleared);
+
+        // Changed and changed back still counts as touched, but stores only
+        // when the row differs from its record.
+        showActive(form);
+        form.CheckBoxEnable->setChecked(false);
+        form.CheckBoxEnable->setChecked(true);
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+        QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("01ffffffffffffffffff"));
+    }
+
+    void focusSelectsWholeText_data()
+    {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
+    void focusSelectsWholeText()
+    {
+        QFETCH(bool, byMouse);
+        Editor e;
+        StoreFixedText(e.page, kTextSlots[8], QByteArray(), kUserWidth);
+        e.show();
+        QLineEdit *user1 = box(*e.form, QStringLiteral("User 1"));
+        QCOMPARE(user1->text(), QString(kUserWidth, QLatin1Char(' ')));
+        if (byMouse) {
+            QTest::mouseClick(user1, Qt::LeftButton, {}, QPoint(user1->width() / 3, user1->height() / 2));
+        } else {
+            box(*e.form, QStringLiteral("EMC err"))->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QVERIFY(user1->hasFocus());
+        QCOMPARE(user1->selectedText(), user1->text());
+        // A full box of blanks takes what is typed.
+        QTest::keyClicks(user1, QStringLiteral("HI"));
+        QTest::keyClick(user1, Qt::Key_Return);
+        QCOMPARE(pageBytes(e.page, 72, 3), QByteArray("HI "));
+    }
+
+    void trailingBlanksAreMarked()
+    {
+        QCOMPARE(TTextBox::trailingBlanksFrom(QStringLiteral("AB  ")), 2);
+        QCOMPARE(TTextBox::trailingBlanksFrom(QStringLiteral("A B")), 3);
+        QCOMPARE(TTextBox::trailingBlanksFrom(QStringLiteral("   ")), 0);
+        Editor e;
+        e.show();
+        QLineEdit *varto = box(*e.form, QStringLiteral("VARTO"));
+        const QRect right(varto->width() / 2, 0, varto->width() / 2, varto->height());
+        varto->setText(QStringLiteral("AB"));
+        const QImage bare = varto->grab(right).toImage();
+        varto->setText(QStringLiteral("AB      "));
+        const QImage padded = varto->grab(right).toImage();
+        QVERIFY(bare != padded);
+        varto->setText(QStringLiteral("AB"));
+        QCOMPARE(varto->grab(right).toImage(), bare);
     }
 
     void shownProgramKeptBetweenShowings()
@@ -418,6 +563,106 @@ private Q_SLOTS:
         showActive(*e.form);
         QCOMPARE(e.form->LEditSelectProgram->text(), QStringLiteral("3"));
         QCOMPARE(e.form->LEditTrajanje->text(), QStringLiteral("77"));
+    }
+
+    // ---- undo and redo --------------------------------------------------
+    void undoTextCommits()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        QLineEdit *varto = box(form, QStringLiteral("VARTO"));
+        QLineEdit *blank = box(form, QStringLiteral("Blank"));
+        typeInto(varto, QStringLiteral("ABC"));
+        QTest::keyClick(varto, Qt::Key_Return);
+        typeInto(blank, QStringLiteral("X"));
+        QTest::keyClick(blank, Qt::Key_Return);
+        QCOMPARE(form.UndoStack.count(), 2);
+        // The keys reach the editor from a box with nothing of its own to undo.
+        QTest::keyClick(blank, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(pageBytes(e.page, 9, 9), QByteArray(9, '\0'));
+        QCOMPARE(blank->text(), QString());
+        QCOMPARE(pageBytes(e.page, 0, 3), QByteArray("ABC"));
+        form.UndoStack.undo();
+        QCOMPARE(e.page, PageBuffer{});
+        QCOMPARE(varto->text(), QString());
+        QTest::keyClick(blank, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(pageBytes(e.page, 0, 9), QByteArray::fromHex("414243202020202000"));
+        QCOMPARE(varto->text(), QStringLiteral("ABC     "));
+        QVERIFY(form.Modified);
+    }
+
+    void undoProgramFields()
+    {
+        Editor e;
+        e.page[kProgramBase + 5] = 1;       // Temp HI, set point 0
+        e.show();
+        TFormStrings &form = *e.form;
+        form.ComboBoxIn->setCurrentIndex(3);
+        typeInto(form.LEditC[0], QStringLiteral("25"));
+        form.CheckBoxEnable->setChecked(true);
+        QCOMPARE(form.UndoStack.count(), 3);    // typing in one box is one step
+        form.UndoStack.undo();
+        QVERIFY(!form.CheckBoxEnable->isChecked());
+        form.UndoStack.undo();
+        QCOMPARE(form.LEditC[0]->text(), QStringLiteral("0"));
+        QCOMPARE(form.ComboBoxIn->currentIndex(), 3);
+        form.UndoStack.redo();
+        QCOMPARE(form.LEditC[0]->text(), QStringLiteral("25"));
+
+        // Undo after stepping on brings the program back to show.
+        stepUp(form);
+        QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("00000300000119000000"));
+        form.UndoStack.undo();
+        QCOMPARE(form.UDSelectProgram->position(), 1);
+        QCOMPARE(form.LEditSelectProgram->text(), QStringLiteral("1"));
+        QCOMPARE(form.LEditC[0]->text(), QStringLiteral("0"));
+        QCOMPARE(form.ComboBoxIn->currentIndex(), 3);
+        QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+        QCOMPARE(form.result(), int(QMessageBox::Yes));
+        QCOMPARE(recordBytes(e.page, 1), QByteArray::fromHex("00000300000100000000"));
+    }
+
+    void refreshedPageClearsUndo()
+    {
+        Editor e;
+        e.show();
+        QLineEdit *varto = box(*e.form, QStringLiteral("VARTO"));
+        typeInto(varto, QStringLiteral("ABC"));
+        QTest::keyClick(varto, Qt::Key_Return);
+        e.form->close();
+        showActive(*e.form);
+        QCOMPARE(e.form->UndoStack.count(), 1);
+        e.form->close();
+        e.page.fill(0x20);                  // read from the device meanwhile
+        showActive(*e.form);
+        QCOMPARE(e.form->UndoStack.count(), 0);
+    }
+
+    // ---- preview ----------------------------------------------------------
+    void previewShowsSelectedProgram()
+    {
+        Editor e;
+        PageBuffer charset{};
+        for (int row = 0; row < 7; ++row)
+            charset[5 * ('T' - 32) + 4] |= uint8_t(0x40 >> row);      // T: its left column
+        StoreFixedText(e.page, kTextSlots[0], "VV", kFixedWidth);
+        StoreFixedText(e.page, kTextSlots[2], "T", kFixedWidth);
+        e.show();
+        TFormStrings &form = *e.form;
+        form.Preview->charsetPage = [&charset] { return static_cast<const uint8_t *>(charset.data()); };
+        QCOMPARE(form.Preview->text(), QByteArray("VV"));
+        QVERIFY(form.Preview->playing());
+        form.SelectProgram->setCurrentIndex(3);
+        QCOMPARE(form.Preview->text(), QByteArray("T 21.5"));
+        form.Preview->stop();
+        const QImage still = form.Preview->picture();
+        QCOMPARE(still.width() / still.height(), (6 * 6 - 1) / 7);
+        const int pitch = still.height() / 7;
+        QCOMPARE(still.pixelColor(pitch / 2, pitch / 2), display::ledColour());
+        QVERIFY(still.pixelColor(pitch + pitch / 2, pitch / 2) != display::ledColour());
+        charset[5 * ('T' - 32) + 4] = 0;     // a glyph changed in the character set editor
+        QVERIFY(form.Preview->picture().pixelColor(pitch / 2, pitch / 2) != display::ledColour());
     }
 
     // ---- through the main window's menu ------------------------------------
@@ -468,6 +713,55 @@ private Q_SLOTS:
         for (int i = 0; i < kPageSize; ++i)
             QCOMPARE(int(main.Image.page(29)[i]), 0);
         QVERIFY(!main.BufferChanged);
+    }
+
+    void cancelledTextAppliedByNextClose()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            QLineEdit *varto = box(form, QStringLiteral("VARTO"));
+            typeInto(varto, QStringLiteral("ABC"));
+            QTest::keyClick(varto, Qt::Key_Return);
+            QTest::keyClick(&form, Qt::Key_Escape);
+            return form.result();
+        };
+        QString shown;
+        fixture.ui.dialogHandlers << [&shown](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            shown = box(form, QStringLiteral("VARTO"))->text();
+            QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+            return form.result();
+        };
+        main.MStrings->trigger();
+        QVERIFY(!main.BufferChanged);
+        main.MStrings->trigger();
+        QCOMPARE(shown, QStringLiteral("ABC     "));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(main.Image.page(29)), 9),
+                 QByteArray::fromHex("414243202020202000"));
+        QVERIFY(main.BufferChanged);
+    }
+
+    void clearedBufferCloseChangesNothing()
+    {
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        main.MClearBuffer->trigger();
+        fixture.ui.dialogHandlers << [](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+            return form.result();
+        };
+        main.MStrings->trigger();
+        QVERIFY(!main.BufferChanged);
+        for (int i = 0; i < kPageSize; ++i)
+            QCOMPARE(int(main.Image.page(29)[i]), 0xFF);
     }
 };
 

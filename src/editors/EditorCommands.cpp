@@ -1,5 +1,6 @@
 #include "ui/FormConfigZudured.h"
 
+#include "editors/DisplayPreview.h"
 #include "editors/FormChars.h"
 #include "editors/FormStrings.h"
 #include "ui/UiServices.h"
@@ -11,6 +12,10 @@ void TFormConfigZudured::connectEditors()
 {
     FormChars = new TFormChars(Image.CharsPageCopy, this);
     FormStrings = new TFormStrings(Image.ProgramPageCopy, ui(), this);
+    FormStrings->imagePage = [this] { return static_cast<const uint8_t *>(Image.page(ProgramPage)); };
+    // The character set editor's copy is the image's character set page
+    // with the glyph changes not yet applied.
+    FormStrings->Preview->charsetPage = [this] { return static_cast<const uint8_t *>(Image.CharsPageCopy.data()); };
     onTriggered(MChar, &TFormConfigZudured::MCharClick);
     onTriggered(MStrings, &TFormConfigZudured::MStringsClick);
 }

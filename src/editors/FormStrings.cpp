@@ -1,7 +1,11 @@
 #include "editors/FormStrings.h"
 
+#include "editors/DisplayPreview.h"
+#include "editors/IntegerValidator.h"
 #include "editors/Latin1Validator.h"
 #include "editors/LinkedUpDown.h"
+#include "editors/PageUndo.h"
+#include "editors/TextBox.h"
 #include "ui/UiServices.h"
 
 #include <QCheckBox>
@@ -15,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QToolTip>
 
@@ -38,6 +43,61 @@ QLabel *addLabel(const QString &text, QWidget *parent, const QRect &geometry, co
     return label;
 }
 
+// One change of the program row: the row before and after it. Typing in
+// one value box (or the duration) merges into one step.
+class RowEditCommand : public QUndoCommand {
+public:
+    RowEditCommand(TFormStrings &form, int program, const ProgramRow &before, const ProgramRow &after)
+        : QUndoCommand(QStringLiteral("program %1").arg(program + 1))
+        , m_form(form)
+        , m_program(program)
+        , m_before(before)
+        , m_after(after)
+        , m_field(changedField(before, after))
+    {
+    }
+    int id() const override { return 1; }
+    bool mergeWith(const QUndoCommand *other) override
+    {
+        const auto *next = static_cast<const RowEditCommand *>(other);
+        if (next->m_program != m_program || next->m_field != m_field || m_field < kFirstTextField)
+            return false;
+        m_after = next->m_after;
+        return true;
+    }
+    void undo() override { m_form.showRow(m_program, m_before); }
+    void redo() override
+    {
+        if (m_pushed)
+            m_form.showRow(m_program, m_after);
+        m_pushed = true;        // the change itself was made by the operator
+    }
+
+private:
+    static constexpr int kFirstTextField = 5;
+    // 0 check box, 1 to 4 combo boxes, 5 duration, 6 to 9 value boxes.
+    static int changedField(const ProgramRow &a, const ProgramRow &b)
+    {
+        const std::array<bool, 6> differs{a.enabled != b.enabled, a.stringIndex != b.stringIndex,
+                                          a.effectIn != b.effectIn, a.effectOut != b.effectOut,
+                                          a.condition != b.condition, a.duration != b.duration};
+        for (int i = 0; i < int(differs.size()); ++i)
+            if (differs[size_t(i)])
+                return i;
+        for (int i = 0; i < kValueCount; ++i)
+            if (a.values[size_t(i)] != b.values[size_t(i)])
+                return 6 + i;
+        return -1;
+    }
+
+    TFormStrings &m_form;
+    int m_program;
+    ProgramRow m_before;
+    ProgramRow m_after;
+    int m_field;
+    bool m_pushed = false;
+};
+
 QComboBox *addCombo(const char *name, const QString &placeholder, const QStringList &items, QWidget *parent)
 {
     auto *combo = new QComboBox(parent);
@@ -59,6 +119,7 @@ TFormStrings::TFormStrings(PageBuffer &pageCopy, UiServices &ui, QWidget *parent
     setFixedSize(kFormWidth, kFormHeight);
     buildTextBoxes();
     buildProgramRow();
+    buildPreview();
 
     ButtonClose = new QPushButton(QStringLiteral("Close"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
@@ -66,6 +127,7 @@ TFormStrings::TFormStrings(PageBuffer &pageCopy, UiServices &ui, QWidget *parent
     // Enter in a text box commits the text; it must not close the editor.
     ButtonClose->setAutoDefault(false);
     connect(ButtonClose, &QPushButton::clicked, this, &TFormStrings::ButtonCloseClick);
+    pageundo::addActions(UndoStack, *this);
 }
 
 void TFormStrings::buildTextBoxes()
@@ -75,7 +137,7 @@ void TFormStrings::buildTextBoxes()
     const int charWidth = QFontMetrics(boxFont).horizontalAdvance(QLatin1Char('W'));
     for (int i = 0; i < kTextCount; ++i) {
         const TextSlot &slot = kTextSlots[i];
-        auto *box = new QLineEdit(this);
+        auto *box = new TTextBox(this);
         box->setObjectName(QLatin1String(slot.name));
         box->setFont(boxFont);
         box->setMaxLength(slot.width);
@@ -165,9 +227,63 @@ void TFormStrings::buildProgramRow()
         auto *edit = new QLineEdit(QStringLiteral("0"), box);
         edit->setObjectName(QStringLiteral("LEditC%1").arg(i + 1));
         edit->setEnabled(false);
+        edit->setValidator(new IntegerValidator(edit));
         place(edit, 40, QStringLiteral("Cond %1").arg(i + 1), QStringLiteral("LabelC%1").arg(i + 1));
         LEditC[i] = edit;
     }
+
+    // Every change of a control of the row that ShowProgram did not make
+    // is the operator's.
+    const auto edited = [this] { rowEdited(); };
+    connect(CheckBoxEnable, &QCheckBox::toggled, this, edited);
+    for (QComboBox *combo : {SelectProgram, ComboBoxIn, ComboBoxOut, ComboBoxUslov})
+        connect(combo, &QComboBox::currentIndexChanged, this, edited);
+    connect(LEditTrajanje, &QLineEdit::textChanged, this, edited);
+    for (QLineEdit *edit : LEditC)
+        connect(edit, &QLineEdit::textChanged, this, edited);
+}
+
+void TFormStrings::rowEdited()
+{
+    if (m_showingRow)
+        return;
+    m_rowEdited = true;
+    const ProgramRow row = currentRow();
+    UndoStack.push(new RowEditCommand(*this, UDSelectProgram->position() - 1, m_lastRow, row));
+    m_lastRow = row;
+    updatePreview();
+}
+
+bool TFormStrings::showRow(int p, const ProgramRow &row)
+{
+    if (UDSelectProgram->position() != p + 1) {
+        if (!storeShownProgram())
+            return false;
+        UDSelectProgram->setPosition(p + 1);
+    }
+    setRow(row);
+    m_rowEdited = true;
+    updatePreview();
+    return true;
+}
+
+void TFormStrings::buildPreview()
+{
+    const QRect program = GroupBoxProgram->geometry();
+    GroupBoxPreview = new QGroupBox(QStringLiteral("Preview"), this);
+    GroupBoxPreview->setObjectName(QStringLiteral("GroupBoxPreview"));
+    GroupBoxPreview->setGeometry(program.left(), program.bottom() + 8, program.width(), 88);
+    Preview = new TDisplayPreview(GroupBoxPreview);
+    Preview->setObjectName(QStringLiteral("Preview"));
+    Preview->setGeometry(8, 20, program.width() - 16, 60);
+}
+
+// The selected program as the display shows it, played over its duration.
+void TFormStrings::updatePreview()
+{
+    const int shown = SelectProgram->currentIndex();
+    Preview->setText(display::programText(m_page, shown));
+    Preview->play(ComboBoxIn->currentIndex(), ComboBoxOut->currentIndex(), UDTrajanje->position());
 }
 
 void TFormStrings::showEvent(QShowEvent *event)
@@ -177,8 +293,18 @@ void TFormStrings::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void TFormStrings::hideEvent(QHideEvent *event)
+{
+    m_shownPage = m_page;
+    QDialog::hideEvent(event);
+}
+
 void TFormStrings::FormShow()
 {
+    // A page replaced from the device or a file while hidden ends what
+    // undo could go back to.
+    if (m_page != m_shownPage)
+        UndoStack.clear();
     for (int i = 0; i < kTextCount; ++i) {
         const QString text = QString::fromLatin1(ReadSlot(m_page, kTextSlots[i]));
         // A slot without its zero byte shows one character more than it holds.
@@ -186,7 +312,9 @@ void TFormStrings::FormShow()
         TextBoxes[i]->setText(text);
     }
     ShowProgram(UDSelectProgram->position() - 1);
-    Modified = false;
+    // Changes committed in an earlier showing that was not closed with
+    // "Close" are still in the page copy: they show, so Close applies them.
+    Modified = imagePage && CopyDiffersFromImage(m_page, imagePage());
 }
 
 bool TFormStrings::eventFilter(QObject *watched, QEvent *event)
@@ -219,8 +347,15 @@ void TFormStrings::LEdit_Exit(int box)
     text.truncate(slot.width);
     edit->setMaxLength(slot.width);
     edit->setText(PadText(text, kFixedWidth));
+    const QByteArray before = pageundo::bytes(m_page, slot.offset, slot.width + 1);
     StoreFixedText(m_page, slot, text.toLatin1(), slot.width);
     Modified = true;
+    updatePreview();
+    pageundo::pushChange(UndoStack, m_page, slot.offset, before, [this, box] {
+        TextBoxes[box]->setText(QString::fromLatin1(ReadSlot(m_page, kTextSlots[box])));
+        Modified = true;
+        updatePreview();
+    }, QStringLiteral("text"));
 }
 
 void TFormStrings::ComboBoxUslovChange()
@@ -236,7 +371,14 @@ void TFormStrings::ComboBoxUslovChange()
 
 void TFormStrings::ShowProgram(int p)
 {
-    const ProgramRow row = RecordToRow(GetProgram(m_page, p));
+    setRow(RecordToRow(GetProgram(m_page, p)));
+    m_rowEdited = false;
+    updatePreview();
+}
+
+void TFormStrings::setRow(const ProgramRow &row)
+{
+    const QScopedValueRollback<bool> showing(m_showingRow, true);
     CheckBoxEnable->setChecked(row.enabled);
     SelectProgram->setCurrentIndex(row.stringIndex);
     ComboBoxIn->setCurrentIndex(row.effectIn);
@@ -246,6 +388,7 @@ void TFormStrings::ShowProgram(int p)
     for (int i = 0; i < kValueCount; ++i)
         LEditC[i]->setText(row.values[i]);
     ComboBoxUslovChange();
+    m_lastRow = row;
 }
 
 ProgramRow TFormStrings::currentRow() const
@@ -306,9 +449,10 @@ void TFormStrings::ButtonCloseClick()
     const auto focused = std::find(TextBoxes.begin(), TextBoxes.end(), focusWidget());
     if (focused != TextBoxes.end())
         LEdit_Exit(int(focused - TextBoxes.begin()));
-    // The program on show is kept as well, so closing never drops a change
-    // made in the program row.
-    if (!storeShownProgram())
+    // A change made in the program row on show is kept as well; a row the
+    // operator did not touch is not rewritten (a cleared page reads back
+    // other bytes than it holds).
+    if (m_rowEdited && !storeShownProgram())
         return;
     if (Modified) {
         m_page[kChangedMarker] = 255;

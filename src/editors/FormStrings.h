@@ -4,14 +4,17 @@
 #include "link/FrameTypes.h"
 
 #include <QDialog>
+#include <QUndoStack>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class TDisplayPreview;
 class TLinkedUpDown;
 class UiServices;
 
@@ -46,8 +49,18 @@ public:
     // False, with the conversion error shown and the record untouched,
     // when a value box holds no integer.
     bool StoreProgram(int p);
+    // Brings program p to show (storing the one shown, as a step does) and
+    // sets its row to `row`; used by undo and redo. False when the shown
+    // program could not be stored.
+    bool showRow(int p, const programpage::ProgramRow &row);
 
     bool Modified = false;
+    // Text commits and program-row changes; cleared when the page copy was
+    // replaced from the device or a file while the editor was hidden.
+    QUndoStack UndoStack;
+    // The image page the copy is applied to; while the copy differs from
+    // it, showing the editor keeps it modified. Unset: showing clears it.
+    std::function<const uint8_t *()> imagePage;
 
     std::array<QLineEdit *, programpage::kTextCount> TextBoxes{};
     QGroupBox *GroupBoxProgram = nullptr;
@@ -62,21 +75,32 @@ public:
     QComboBox *ComboBoxUslov = nullptr;
     std::array<QLineEdit *, programpage::kValueCount> LEditC{};     // LEditC1 .. LEditC4
     QPushButton *ButtonClose = nullptr;
+    QGroupBox *GroupBoxPreview = nullptr;
+    TDisplayPreview *Preview = nullptr;     // the selected program as the display shows it
 
 public Q_SLOTS:
     void reject() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTextBoxes();
     void buildProgramRow();
+    void buildPreview();
+    void updatePreview();
     programpage::ProgramRow currentRow() const;
+    void setRow(const programpage::ProgramRow &row);
+    void rowEdited();
     // Stores the shown program when the row differs from it.
     bool storeShownProgram();
 
     PageBuffer &m_page;
     UiServices &m_ui;
+    bool m_showingRow = false;      // ShowProgram is filling the row
+    bool m_rowEdited = false;       // the operator changed the row on show
+    programpage::ProgramRow m_lastRow;  // the row before the operator's latest change
+    PageBuffer m_shownPage{};       // the copy as it was when last hidden
 };

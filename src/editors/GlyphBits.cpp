@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -61,6 +62,52 @@ void drawGlyph(QImage &image, const PageBuffer &page, int glyphIndex, int dotSiz
             const Dot dot{column, row};
             drawDot(image, dot, dotSize, dotLit(page, glyphIndex, dot));
         }
+}
+
+Dots dots(const PageBuffer &page, int glyphIndex)
+{
+    Dots result{};
+    for (int column = 0; column < kColumns; ++column)
+        for (int row = 0; row < kRows; ++row)
+            result[size_t(column)][size_t(row)] = dotLit(page, glyphIndex, Dot{column, row});
+    return result;
+}
+
+void setDots(PageBuffer &page, int glyphIndex, const Dots &dots)
+{
+    for (int column = 0; column < kColumns; ++column)
+        for (int row = 0; row < kRows; ++row)
+            setDot(page, glyphIndex, Dot{column, row}, dots[size_t(column)][size_t(row)]);
+}
+
+Dots inverted(const Dots &dots)
+{
+    Dots result = dots;
+    for (auto &column : result)
+        for (bool &dot : column)
+            dot = !dot;
+    return result;
+}
+
+Dots shiftedBy(const Dots &dots, int dx, int dy)
+{
+    Dots result{};
+    for (int column = 0; column < kColumns; ++column)
+        for (int row = 0; row < kRows; ++row) {
+            const int from = column - dx;
+            const int fromRow = row - dy;
+            if (from >= 0 && from < kColumns && fromRow >= 0 && fromRow < kRows)
+                result[size_t(column)][size_t(row)] = dots[size_t(from)][size_t(fromRow)];
+        }
+    return result;
+}
+
+QString bytesText(const PageBuffer &page, int glyphIndex)
+{
+    QStringList bytes;
+    for (int j = 0; j < kGlyphBytes; ++j)
+        bytes << QStringLiteral("%1").arg(page[size_t(kGlyphBytes * glyphIndex + j)], 2, 16, QLatin1Char('0')).toUpper();
+    return bytes.join(QLatin1Char(' '));
 }
 
 QChar character(int glyphIndex)

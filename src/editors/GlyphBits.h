@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QString>
 
+#include <array>
+
 class QImage;
 
 // The character set page: 96 glyphs of 5 bytes for the codes 32 to 127.
@@ -43,6 +45,16 @@ QRect dotRect(Dot dot, int dotSize);
 // Draws one dot (black outline, black or white filling) or a whole glyph.
 void drawDot(QImage &image, Dot dot, int dotSize, bool lit);
 void drawGlyph(QImage &image, const PageBuffer &page, int glyphIndex, int dotSize);
+
+// Glyph tools. They change the dots only; bit 7 of each byte stays.
+using Dots = std::array<std::array<bool, kRows>, kColumns>;     // [column][row]
+Dots dots(const PageBuffer &page, int glyphIndex);
+void setDots(PageBuffer &page, int glyphIndex, const Dots &dots);
+Dots inverted(const Dots &dots);
+// Moved by (dx, dy) dots; dots moved out are lost, the ones moved in dark.
+Dots shiftedBy(const Dots &dots, int dx, int dy);
+// "7F 08 08 08 7F": the glyph's five bytes, byte 0 first.
+QString bytesText(const PageBuffer &page, int glyphIndex);
 
 QChar character(int glyphIndex);
 // "A:65:$41": the character, its code in decimal and in hexadecimal.

@@ -45,6 +45,11 @@ void StoreFixedText(PageBuffer &page, const TextSlot &slot, const QByteArray &te
     *out = 0;
 }
 
+bool CopyDiffersFromImage(const PageBuffer &copy, const uint8_t *image)
+{
+    return !std::equal(copy.begin(), copy.begin() + kChangedMarker + 1, image);
+}
+
 ProgramRecord GetProgram(const PageBuffer &page, int p)
 {
     const uint8_t *bytes = page.data() + kProgramBase + kRecordSize * p;

@@ -52,6 +52,10 @@ struct ProgramRecord {
     std::array<uint8_t, kValueCount> Cond{};
 };
 
+// True when the copy's texts, programs or changed marker (bytes 0 to 510)
+// differ from the image page; the checksum byte is the image's own.
+bool CopyDiffersFromImage(const PageBuffer &copy, const uint8_t *image);
+
 // Program p counted from 0.
 ProgramRecord GetProgram(const PageBuffer &page, int p);
 void SetProgram(PageBuffer &page, int p, const ProgramRecord &record);
