@@ -1,5 +1,6 @@
 // zudured-draw: draws without a display, for reports and scripts.
 //   zudured-draw plot --log BASE --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.png|FILE.svg [--size WxH]
+//   zudured-draw render --image FILE.bin --text TEXT --out FILE.png [--dot N] [--page P]
 #include "DrawCommands.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@ int main(int argc, char *argv[])
     const QString command = arguments.value(0);
     if (command == QLatin1String("plot"))
         return runPlot(arguments);
-    std::fprintf(stderr, "zudured-draw: unknown command \"%s\" (commands: plot)\n", qPrintable(command));
+    if (command == QLatin1String("render"))
+        return runRender(arguments);
+    std::fprintf(stderr, "zudured-draw: unknown command \"%s\" (commands: plot, render)\n", qPrintable(command));
     return ExitUsage;
 }
