@@ -186,9 +186,10 @@ qint64 wireBytes(const QByteArray &log)
     return bytes;
 }
 
-// Read All against a simulator that paces the wire: measured time over the
-// time the bytes that crossed the line need at 11 bits each.
-void benchReadAll(int baud, int runs)
+// A device command (Read All, a page write) against a simulator that paces
+// the wire: measured time over the time the bytes that crossed the line need
+// at 11 bits each. `name` prefixes the figure ("readall", "pagewrite").
+void benchPaced(const char *name, void (TFormConfigZudured::*command)(), int baud, int runs)
 {
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("zav-sim.log"));
@@ -210,19 +211,19 @@ void benchReadAll(int baud, int runs)
 
     // The first run pays for what the tool sets up once (fonts, the first
     // paint of every view); it is not counted.
-    fixture.form->MReadAllClick();
+    (fixture.form.get()->*command)();
     std::vector<double> ratios;
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         log.readAll();
         const int linesBefore = int(fixture.memoLines().size());
         const Clock::time_point start = Clock::now();
-        fixture.form->MReadAllClick();
+        (fixture.form.get()->*command)();
         const double ms = msSince(start);
         const QStringList added = fixture.memoLines().mid(linesBefore);
         for (const QString &line : added)
             if (line.endsWith(QStringLiteral("!!!")))
-                fail(QStringLiteral("Read All at %1 baud failed: %2").arg(baud).arg(line));
+                fail(QStringLiteral("%1 at %2 baud failed: %3").arg(QLatin1String(name)).arg(baud).arg(line));
         // The log line of a reply is written before the reply is sent.
         const qint64 bytes = wireBytes(log.readAll());
         if (bytes == 0)
@@ -232,11 +233,10 @@ void benchReadAll(int baud, int runs)
             ratios.push_back(ms / (double(bytes) * 11 * 1000 / baud));
     }
     if (baud == 0) {
-        printFigure("readall.unpaced", times, "ms");
+        printFigure((QByteArray(name) + ".unpaced").constData(), times, "ms");
         return;
     }
-    const QByteArray name = "readall." + QByteArray::number(baud) + ".ratio";
-    printFigure(name.constData(), ratios, "ratio");
+    printFigure((QByteArray(name) + "." + QByteArray::number(baud) + ".ratio").constData(), ratios, "ratio");
 }
 
 // The command line's parameter and page reads (params get, then the whole
@@ -485,12 +485,17 @@ int main(int argc, char *argv[])
 
     if (wanted("exchange") || wanted("operation"))
         benchLink(reps);
+    const auto readAll = &TFormConfigZudured::MReadAllClick;
     if (wanted("readall.unpaced"))
-        benchReadAll(0, reps.readAllRuns);
+        benchPaced("readall", readAll, 0, reps.readAllRuns);
     if (wanted("readall.57600"))
-        benchReadAll(57600, reps.readAllRuns);
+        benchPaced("readall", readAll, 57600, reps.readAllRuns);
     if (wanted("readall.9600"))
-        benchReadAll(9600, reps.readAllRuns);
+        benchPaced("readall", readAll, 9600, reps.readAllRuns);
+    if (wanted("readall.1200"))
+        benchPaced("readall", readAll, 1200, reps.readAllRuns);
+    if (wanted("pagewrite.9600"))
+        benchPaced("pagewrite", &TFormConfigZudured::MStringsWriteClick, 9600, reps.readAllRuns);
     if (wanted("startup"))
         benchStartup(reps.startups);
     if (wanted("trends"))

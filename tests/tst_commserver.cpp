@@ -48,6 +48,30 @@ QByteArray login(int timeoutMs, int attempts)
         .toLatin1();
 }
 
+// Resident memory of a process in KB, from /proc.
+qint64 residentKb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// User and system CPU time of a process in clock ticks, from /proc.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name in parentheses; utime and stime are the 14th and 15th.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
 } // namespace
 
 class TestCommServer : public QObject {
@@ -295,6 +319,126 @@ private Q_SLOTS:
         QTRY_VERIFY(m_server->standardError().contains("disconnected during a request"));
     }
 
+    // A reply that comes after its request timed out answers no later
+    // request, of the same client or the next one.
+    void lateReplyNeverPassesForTheNextAnswer_data()
+    {
+        QTest::addColumn<bool>("sameClient");
+        QTest::newRow("same client") << true;
+        QTest::newRow("next client") << false;
+    }
+    void lateReplyNeverPassesForTheNextAnswer()
+    {
+        QFETCH(bool, sameClient);
+        QVERIFY(startChain({QStringLiteral("--delay"), QStringLiteral("300")}));
+        for (int round = 0; round < 3; ++round) {
+            auto impatient = std::make_unique<LineClient>();
+            QVERIFY(loggedIn(*impatient, login(100, 1)));
+            QVERIFY(impatient->sendLine(request(kSpeedBright)));
+            QCOMPARE(impatient->readLine(), "BODY=" + kSpeedBright + "END ERROR=TimeOut ");
+            LineClient other;
+            LineClient &patient = sameClient ? *impatient : other;
+            if (sameClient) {
+                QVERIFY(patient.sendLine(login(2000, 1)));
+                QVERIFY(patient.readLine().startsWith("LOGIN=OK"));
+            } else {
+                impatient.reset();
+                QVERIFY(loggedIn(patient, login(2000, 1)));
+            }
+            QVERIFY(patient.sendLine(request(kPresence)));
+            QCOMPARE(patient.readLine(), answer(kPresence, kPresenceReply));
+        }
+    }
+
+    void waitingClientBeyondTheLimitIsRefused()
+    {
+        QVERIFY(startChain({}, {QStringLiteral("--max-waiting"), QStringLiteral("1")}));
+        LineClient active;
+        QVERIFY(loggedIn(active));
+        LineClient waiting;
+        QVERIFY(waiting.connectTo(m_server->host(), m_server->port()));
+        QTRY_VERIFY(m_server->standardError().contains("waits for"));
+        LineClient refused;
+        QVERIFY(refused.connectTo(m_server->host(), m_server->port()));
+        QCOMPARE(refused.readLine(), QByteArray("LOGIN=ERROR busy"));
+        QVERIFY(refused.waitForClose());
+
+        // The tool says so in its connection error.
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+        QVERIFY(!link.OpenLink());
+        QCOMPARE(host.connectErrors, QStringList{QStringLiteral("The comm server is busy with another client.")});
+    }
+
+    void secondServerOnTheSameLineRefusesToStart()
+    {
+        QVERIFY(startChain());
+        QProcess second;
+        second.start(CommServerProcess::program(), {QStringLiteral("--serial"), m_sim->ptyPath(),
+                                                    QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
+        QVERIFY(second.waitForFinished(10000));
+        QVERIFY(second.exitCode() != 0);
+        const QByteArray err = second.readAllStandardError();
+        QVERIFY2(err.contains("busy"), err.constData());
+        expectServing();
+    }
+
+    // With the line gone, answers come at most every 500 ms, and the loss is
+    // logged once, not at every request.
+    void lostLineIsPolledCalmly()
+    {
+        QVERIFY(startChain());
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(m_sim->stop());
+        QTRY_VERIFY(m_server->standardError().contains("lost"));
+        const qint64 pid = m_server->process().processId();
+        const qint64 cpuBefore = cpuTicks(pid);
+        QElapsedTimer clock;
+        clock.start();
+        int answers = 0;
+        while (clock.elapsed() < 2000) {
+            QVERIFY(client.sendLine(request(kPresence)));
+            QCOMPARE(client.readLine(), "BODY=" + kPresence + "END ERROR=NoLine ");
+            ++answers;
+        }
+        QVERIFY2(answers <= 6, qPrintable(QString::number(answers)));
+        QVERIFY(cpuTicks(pid) - cpuBefore < 50);    // half a second of CPU at 100 ticks a second
+        const QByteArray log = m_server->standardError();
+        QCOMPARE(log.count("lost"), 1);
+        QVERIFY(log.count("cannot be opened") <= 1);
+    }
+
+    // A client that pipelines lines and never reads its answers is read no
+    // further; memory and log stay bounded, and others are served after it.
+    void floodingClientStaysBounded()
+    {
+        QVERIFY(startChain());
+        const qint64 pid = m_server->process().processId();
+        const qint64 rssBefore = residentKb(pid);
+        {
+            LineClient flood;
+            QVERIFY(loggedIn(flood));
+            const QByteArray lines = QByteArray("garbage\r\n").repeated(100000);
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 3000) {
+                if (flood.socket().bytesToWrite() < 4 * lines.size())
+                    flood.socket().write(lines);
+                QTest::qWait(20);
+            }
+            QVERIFY2(residentKb(pid) - rssBefore < 32 * 1024,
+                     qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(rssBefore).arg(residentKb(pid))));
+            QVERIFY2(m_server->standardError().size() < 16 * 1024,
+                     qPrintable(QString::number(m_server->standardError().size())));
+        }
+        expectServing();
+    }
+
     void refusesBadLogins_data()
     {
         QTest::addColumn<QByteArray>("line");
@@ -452,7 +596,7 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         const QByteArray help = p.readAllStandardOutput();
-        for (const char *option : {"--serial", "--listen", "--custom-baud", "--idle-timeout", "--verbose"})
+        for (const char *option : {"--serial", "--listen", "--custom-baud", "--idle-timeout", "--max-waiting", "--verbose"})
             QVERIFY2(help.contains(option), option);
     }
 

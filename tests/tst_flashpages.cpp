@@ -64,6 +64,12 @@ QByteArray blockReply(uint8_t block, const QByteArray &data)
     return out;
 }
 
+// Simulator arguments for a wire paced at the given baud (none for 0).
+QStringList pacedWire(int baud)
+{
+    return baud > 0 ? QStringList{QStringLiteral("--baud"), QString::number(baud)} : QStringList();
+}
+
 // The lines a command added to the status memo.
 class MemoWatch {
 public:
@@ -110,8 +116,11 @@ void TestFlashPages::pageReadFillsImageAndEditorCopy_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("charsCopy");
-    QTest::newRow("Ascii tab") << "MAsciiRead" << 28 << true;
-    QTest::newRow("Strings") << "MStringsRead" << 29 << false;
+    QTest::addColumn<int>("baud");    // 0: the simulator does not pace the wire
+    QTest::newRow("Ascii tab") << "MAsciiRead" << 28 << true << 0;
+    QTest::newRow("Strings") << "MStringsRead" << 29 << false << 0;
+    QTest::newRow("Ascii tab at 9600 baud") << "MAsciiRead" << 28 << true << 9600;
+    QTest::newRow("Strings at 1200 baud") << "MStringsRead" << 29 << false << 1200;
 }
 
 void TestFlashPages::pageReadFillsImageAndEditorCopy()
@@ -119,15 +128,18 @@ void TestFlashPages::pageReadFillsImageAndEditorCopy()
     QFETCH(QString, action);
     QFETCH(int, page);
     QFETCH(bool, charsCopy);
+    QFETCH(int, baud);
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray flash = randomFlash(7);
     writeAll(flashPath, flash);
-    SimProcess sim({QStringLiteral("--flash"), flashPath, QStringLiteral("--verbose")});
+    SimProcess sim(QStringList{QStringLiteral("--flash"), flashPath, QStringLiteral("--verbose")} + pacedWire(baud));
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     ControllerFixture fixture;
     QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
+    if (baud > 0)
+        form.CommSetup.Baud = QString::number(baud);
     const QString captionBefore = form.windowTitle();
     form.TransferError = true;
 
@@ -154,9 +166,13 @@ void TestFlashPages::pageWriteLandsInTheDeviceFlash_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("page");
     QTest::addColumn<bool>("filled");     // false: the page nobody loaded
-    QTest::newRow("Ascii tab") << "MAsciiWrite" << 28 << true;
-    QTest::newRow("Strings") << "MStringsWrite" << 29 << true;
-    QTest::newRow("unloaded page sends zeros") << "MStringsWrite" << 29 << false;
+    QTest::addColumn<int>("baud");
+    QTest::newRow("Ascii tab") << "MAsciiWrite" << 28 << true << 0;
+    QTest::newRow("Strings") << "MStringsWrite" << 29 << true << 0;
+    QTest::newRow("unloaded page sends zeros") << "MStringsWrite" << 29 << false << 0;
+    // A 521-byte block request takes 600 ms on the wire at 9600 baud.
+    QTest::newRow("Strings at 9600 baud") << "MStringsWrite" << 29 << true << 9600;
+    QTest::newRow("Ascii tab at 1200 baud") << "MAsciiWrite" << 28 << true << 1200;
 }
 
 void TestFlashPages::pageWriteLandsInTheDeviceFlash()
@@ -164,15 +180,18 @@ void TestFlashPages::pageWriteLandsInTheDeviceFlash()
     QFETCH(QString, action);
     QFETCH(int, page);
     QFETCH(bool, filled);
+    QFETCH(int, baud);
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray before = randomFlash(3);
     writeAll(flashPath, before);
-    SimProcess sim({QStringLiteral("--flash"), flashPath});
+    SimProcess sim(QStringList{QStringLiteral("--flash"), flashPath} + pacedWire(baud));
     QVERIFY2(sim.start(), qPrintable(sim.error()));
     ControllerFixture fixture;
     QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
+    if (baud > 0)
+        form.CommSetup.Baud = QString::number(baud);
     QByteArray content(kPageSize, '\0');
     if (filled) {
         content = randomFlash(11).left(kPageSize);

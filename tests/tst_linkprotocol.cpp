@@ -33,24 +33,30 @@ private Q_SLOTS:
 
     void serialReadTimeout_data()
     {
+        QTest::addColumn<int>("sent");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("baud");
         QTest::addColumn<int>("timeOut");
         QTest::addColumn<int>("total");
-        QTest::newRow("defaults: 14 bytes at 57600") << 14 << 57600 << 100 << 114;
-        QTest::newRow("11000 baud is exactly 1 ms a byte") << 14 << 11000 << 100 << 114;
-        QTest::newRow("9600 baud: wire time counts") << 14 << 9600 << 100 << 117;
-        QTest::newRow("block reply at 1200 baud") << 522 << 1200 << 100 << 4885;
-        QTest::newRow("custom 1000 baud") << 14 << 1000 << 0 << 154;
-        QTest::newRow("nothing expected") << 0 << 9600 << 100 << 100;
+        QTest::newRow("defaults: 14 bytes at 57600") << 0 << 14 << 57600 << 100 << 114;
+        QTest::newRow("11000 baud is exactly 1 ms a byte") << 0 << 14 << 11000 << 100 << 114;
+        QTest::newRow("9600 baud: wire time counts") << 0 << 14 << 9600 << 100 << 117;
+        QTest::newRow("block reply at 1200 baud") << 0 << 522 << 1200 << 100 << 4885;
+        QTest::newRow("custom 1000 baud") << 0 << 14 << 1000 << 0 << 154;
+        QTest::newRow("nothing expected") << 0 << 0 << 9600 << 100 << 100;
+        QTest::newRow("presence request at 57600") << 9 << 14 << 57600 << 100 << 116;
+        QTest::newRow("block write at 9600: the request leaves first") << 521 << 14 << 9600 << 100 << 714;
+        QTest::newRow("presence at 600 baud") << 9 << 14 << 600 << 100 << 522;
+        QTest::newRow("block read at 300 baud") << 9 << 522 << 300 << 100 << 19570;
     }
     void serialReadTimeout()
     {
+        QFETCH(int, sent);
         QFETCH(int, expected);
         QFETCH(int, baud);
         QFETCH(int, timeOut);
         QFETCH(int, total);
-        QCOMPARE(SerialReadTimeoutMs(expected, baud, timeOut), total);
+        QCOMPARE(SerialReadTimeoutMs(sent, expected, baud, timeOut), total);
     }
 
     void loginLine_data()

@@ -58,16 +58,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("bareName");
         QTest::addColumn<QString>("baud");
-        QTest::newRow("full path, default baud") << false << "57600";
-        QTest::newRow("bare name below /dev") << true << "57600";
-        QTest::newRow("custom rate of 1000") << false << "CUSTOM";
-        QTest::newRow("unknown baud name") << false << "57.6k";
+        QTest::addColumn<int>("wireBaud");   // the simulated wire's pace; 0 none
+        QTest::newRow("full path, default baud") << false << "57600" << 0;
+        QTest::newRow("bare name below /dev") << true << "57600" << 0;
+        QTest::newRow("custom rate of 1000") << false << "CUSTOM" << 1000;
+        QTest::newRow("unknown baud name") << false << "57.6k" << 9600;
+        // Every rate the link setup offers, on a wire that really takes its time.
+        for (const char *rate : {"300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+                                 "57600", "115200"})
+            QTest::addRow("paced wire at %s baud", rate) << false << rate << QByteArray(rate).toInt();
     }
     void operationOnAPresentDevice()
     {
         QFETCH(bool, bareName);
         QFETCH(QString, baud);
-        SimProcess sim;
+        QFETCH(int, wireBaud);
+        SimProcess sim(wireBaud > 0 ? QStringList{"--baud", QString::number(wireBaud)} : QStringList());
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(bareName ? sim.ptyPath().mid(5) : sim.ptyPath());
         rig.setup.Baud = baud;

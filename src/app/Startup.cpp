@@ -4,6 +4,7 @@
 #include "app/DisplayFormats.h"
 #include "app/FontStyle.h"
 #include "app/IniFile.h"
+#include "app/RecoveryFile.h"
 #include "app/ZavError.h"
 #include "ui/UiServices.h"
 
@@ -12,10 +13,13 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 const QString kComm = QStringLiteral("Comm");
@@ -126,6 +130,7 @@ void TFormConfigZudured::FormCreate()
     ConfigFile = findConfigFile();
     AddStatusLine(QStringLiteral("WorkingDir : ") + WorkingDir);
     AddStatusLine(QStringLiteral("ConfigFile : ") + ConfigFile);
+    reportRecoveryFiles();
 
     TIniFile ini(ConfigFile);
     readCommSection(ini);
@@ -252,14 +257,52 @@ void TFormConfigZudured::readContentSection(TIniFile &ini)
     ini.UpdateFile();
 }
 
+void TFormConfigZudured::reportRecoveryFiles()
+{
+    const QStringList found = recovery::UnreportedRecoveryFiles(WorkingDir, ConfigFile);
+    for (const QString &path : found)
+        AddStatusLine(QStringLiteral("The unsaved image of an ended session was kept in ") + path);
+    // Told once: the settings file is now newer than the files.
+    QFile settings(ConfigFile);
+    if (!found.isEmpty() && settings.open(QIODevice::ReadWrite))
+        settings.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+}
+
+void TFormConfigZudured::ShutdownOnSignal()
+{
+    m_quietShutdown = true;
+    close();
+}
+
 void TFormConfigZudured::FormClose()
 {
     closeLinkAtShutdown();
-    if (BufferChanged && m_ui.confirm(boxPosition(), applicationTitle(), QStringLiteral("Buffer changed. Save file ?")))
+    if (!m_quietShutdown && BufferChanged
+        && m_ui.confirm(boxPosition(), applicationTitle(), QStringLiteral("Buffer changed. Save file ?")))
         runGuarded([this] { MSaveBINAllClick(); });
 
-    // A settings file that cannot be written is reported; the program still ends.
-    runGuarded([this] { writeSettingsAtClose(); });
+    if (m_quietShutdown) {
+        // Nobody is there to answer a box: errors go to standard error.
+        try {
+            writeSettingsAtClose();
+        } catch (const ZavError &error) {
+            std::fprintf(stderr, "zudured: %s\n", qPrintable(error.text()));
+        }
+        // After the settings, so that the next start tells the file is new.
+        if (BufferChanged) {
+            try {
+                const QByteArray image(reinterpret_cast<const char *>(Image.page(0)), kImageSize);
+                const QString path = recovery::WriteRecoveryFile(WorkingDir, QDateTime::currentDateTime(), image);
+                AddStatusLine(QStringLiteral("Unsaved image written to ") + path);
+                std::fprintf(stderr, "zudured: unsaved image written to %s\n", qPrintable(path));
+            } catch (const ZavError &error) {
+                std::fprintf(stderr, "zudured: %s\n", qPrintable(error.text()));
+            }
+        }
+    } else {
+        // A settings file that cannot be written is reported; the program still ends.
+        runGuarded([this] { writeSettingsAtClose(); });
+    }
 
     AddStatusLine(QStringLiteral("End session: ") + sessionStamp());
     stopHelp();

@@ -45,7 +45,7 @@ bool TFormConfigZudured::writeFlashBlock(uint8_t block)
     const int received = Link.ReceiveFrame(CommSetup.LenBytePut);
     uint16_t unused = 0;
     if (received != CommSetup.LenBytePut
-        || ParseShortReply(Link.FrameBuf, unused, CommSetup.addressByte(), CommSetup.ComPutFlash, 0, false)
+        || ParseShortReply(Link.FrameBuf, unused, CommSetup.addressByte(), CommSetup.ComPutFlash, block, true)
                != FrameAccepted) {
         TransferError = true;
         return false;
@@ -130,6 +130,8 @@ void TFormConfigZudured::MReadAllClick()
         {&TFormConfigZudured::MReadMeasureClick, "Error read measure !!!"},
     };
     for (const Step &step : kSteps) {
+        if (Link.ShuttingDown())
+            return;
         (this->*step.operation)();
         if (TransferError)
             AddStatusLine(QLatin1String(step.errorLine));

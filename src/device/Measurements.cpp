@@ -77,6 +77,8 @@ void TFormConfigZudured::MReadMeasureClick()
     bool failed = false;
     for (void (TFormConfigZudured::*step)() :
          {&TFormConfigZudured::MTempClick, &TFormConfigZudured::MRHClick, &TFormConfigZudured::MEMCClick}) {
+        if (Link.ShuttingDown())
+            return;
         (this->*step)();
         failed = failed || TransferError;
     }

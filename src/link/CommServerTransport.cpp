@@ -32,9 +32,18 @@ public:
         }
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         try {
-            writeLine(ServerLoginLine(m_setup));
-            if (!readLine())
+            try {
+                writeLine(ServerLoginLine(m_setup));
+            } catch (const ZavError &) {
+                // A server that refuses us may have said why before closing.
+                m_pending += m_socket.readAll();
+                refuseOnLoginError(m_pending.left(m_pending.indexOf(kLineEnd)));
+                throw;
+            }
+            const std::optional<QByteArray> answer = readLine(kServerSlackMs);
+            if (!answer)
                 throw ZavError(QStringLiteral("The comm server did not answer the login."));
+            refuseOnLoginError(*answer);
         } catch (...) {
             m_socket.abort();
             throw;
@@ -56,18 +65,33 @@ public:
         // A reply that came after its exchange gave up belongs to no request.
         m_pending.clear();
         m_socket.readAll();
+        m_sentCount = line ? 0 : length;
         writeLine(line ? *line : ServerRequestLine(frame, length));
     }
 
-    int receive(FrameBuffer &frame, int, QByteArray *line) override
+    int receive(FrameBuffer &frame, int expectedCount, QByteArray *line) override
     {
-        const std::optional<QByteArray> reply = readLine();
+        const std::optional<QByteArray> reply = readLine(replyBoundMs(expectedCount));
+        m_sentCount = 0;
         if (line)
             *line = reply.value_or(QByteArray());
         return reply ? ServerReplyToFrame(*reply, frame) : 0;
     }
 
 private:
+    // The server's answer to the login is otherwise not looked at; a refusal
+    // names its reason after "LOGIN=ERROR".
+    static void refuseOnLoginError(const QByteArray &answer)
+    {
+        static const QByteArray kRefused("LOGIN=ERROR");
+        if (!answer.startsWith(kRefused))
+            return;
+        const QString reason = QString::fromLatin1(answer.mid(kRefused.size())).trimmed();
+        if (reason == QLatin1String("busy"))
+            throw ZavError(QStringLiteral("The comm server is busy with another client."));
+        throw ZavError(QStringLiteral("The comm server refused the login: %1").arg(reason));
+    }
+
     void writeLine(const QByteArray &text)
     {
         if (m_socket.write(text + kLineEnd) < 0)
@@ -83,12 +107,20 @@ private:
         }
     }
 
+    // The server tries the device up to RET times; each attempt moves the
+    // request and the reply over the line at its baud and waits TOUT.
+    int replyBoundMs(int expectedCount) const
+    {
+        const int baud = BaudFromName(m_setup.Baud, m_setup.CustomBaud);
+        const int attempt = int(m_setup.TimeOut) + SerialWireMs(m_sentCount, baud) + SerialWireMs(expectedCount, baud);
+        return kServerSlackMs + std::max<int>(1, m_setup.Retrying) * attempt;
+    }
+
     // One line without its CR LF; nothing when the server stays silent past
     // the bound. A lone CR or LF is part of the line.
-    std::optional<QByteArray> readLine()
+    std::optional<QByteArray> readLine(int boundMs)
     {
-        const int attempts = std::max<int>(1, m_setup.Retrying);
-        QDeadlineTimer deadline(kServerSlackMs + attempts * int(m_setup.TimeOut));
+        QDeadlineTimer deadline(boundMs);
         for (;;) {
             const int end = m_pending.indexOf(kLineEnd);
             if (end > kServerLineMax || (end < 0 && m_pending.size() > kServerLineMax && !pendingMayEndAtLimit()))
@@ -127,6 +159,7 @@ private:
     const TCommSetup &m_setup;
     QTcpSocket m_socket;
     QByteArray m_pending;
+    int m_sentCount = 0;    // frame bytes of the request awaiting its reply
 };
 } // namespace
 

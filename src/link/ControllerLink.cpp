@@ -2,6 +2,5 @@
 
 void TFormConfigZudured::closeLinkAtShutdown()
 {
-    if (CommSetup.LinkOpen)
-        CommSetup.LinkOpen = Link.CloseLink();
+    Link.BeginShutdown();
 }

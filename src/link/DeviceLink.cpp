@@ -122,9 +122,11 @@ bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, 
         m_setup.FrameLen = uint16_t(BuildShortRequest(FrameBuf, address, command, index, value, write));
         SendFrame();
         const int received = ReceiveFrame(expectedLength);
+        // The index is checked on reads too: a late reply to an earlier
+        // request names another index and must not pass for this one.
         const int status = received != expectedLength
                                ? FrameBadLength
-                               : ParseShortReply(FrameBuf, reply, address, command, index, write);
+                               : ParseShortReply(FrameBuf, reply, address, command, index, true);
         // A write counts only when the device echoes the value written; the
         // same value is sent again while attempts remain.
         failed = status != FrameAccepted || (write && reply != expectedEcho);
@@ -152,7 +154,7 @@ bool DeviceLink::WaitForDevice()
         if (m_host.stopRequested())
             result = false;
         // Shutdown closes the link while the wait runs.
-        if (!LinkOpen())
+        if (m_shuttingDown || !LinkOpen())
             return false;
         if (IsDevicePresent())
             return result;
@@ -163,7 +165,7 @@ bool DeviceLink::WaitForDevice()
 
 bool DeviceLink::BeginDeviceOperation()
 {
-    if (m_busy)
+    if (m_busy || m_shuttingDown)
         return false;
     if (!OpenLink()) {
         m_host.appendStatus(QStringLiteral("Can not connect selected port !!!"));
@@ -172,6 +174,13 @@ bool DeviceLink::BeginDeviceOperation()
     m_busy = true;
     m_host.setBusyCursor(true);
     return true;
+}
+
+void DeviceLink::BeginShutdown()
+{
+    m_shuttingDown = true;
+    if (LinkOpen())
+        CloseLink();
 }
 
 void DeviceLink::EndDeviceOperation()

@@ -41,6 +41,10 @@ public:
     bool BeginDeviceOperation();
     void EndDeviceOperation();
     bool LinkBusy() const { return m_busy; }
+    // Shutdown has begun: the link is closed, a wait in progress ends at its
+    // next pass and every later BeginDeviceOperation refuses silently.
+    void BeginShutdown();
+    bool ShuttingDown() const { return m_shuttingDown; }
     bool LinkOpen() const { return m_setup.LinkOpen; }
 
     // LenBytePut as the exchange takes it (its low 8 bits); a value that
@@ -57,4 +61,5 @@ private:
     LinkHost &m_host;
     std::unique_ptr<Transport> m_transport;
     bool m_busy = false;
+    bool m_shuttingDown = false;
 };

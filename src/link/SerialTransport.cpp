@@ -140,7 +140,9 @@ public:
 
     void send(const FrameBuffer &frame, int length, const QByteArray *) override
     {
+        // Whatever waits unread is a reply to an earlier request.
         ::tcflush(m_fd, TCIOFLUSH);
+        m_sentCount = length;
         const QDeadlineTimer deadline(100 * length + 1000);
         int done = 0;
         while (done < length) {
@@ -160,12 +162,15 @@ public:
     }
 
     // Returns as soon as the expected count is in, or when the time-out for
-    // that count has passed.
+    // that count has passed. write() returns once the port has taken the
+    // request, not once it has left the wire: the request's own wire time is
+    // part of the time-out.
     int receive(FrameBuffer &frame, int expectedCount, QByteArray *line) override
     {
         if (line)
             line->clear();
-        const QDeadlineTimer deadline(SerialReadTimeoutMs(expectedCount, m_baud, m_setup.TimeOut));
+        const QDeadlineTimer deadline(SerialReadTimeoutMs(m_sentCount, expectedCount, m_baud, m_setup.TimeOut));
+        m_sentCount = 0;
         int count = 0;
         uint8_t chunk[kFrameBufSize];
         while (count < expectedCount) {
@@ -229,6 +234,7 @@ private:
     const TCommSetup &m_setup;
     QString m_location;
     int m_baud = 9600;
+    int m_sentCount = 0;    // the last request, until its reply is read
     int m_fd = -1;
     termios m_original {};
     bool m_restore = false;

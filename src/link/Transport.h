@@ -34,9 +34,14 @@ std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
 // customBaud, an unknown name 9600.
 int BaudFromName(const QString &name, int customBaud);
 
-// Total serial read time-out in ms: per byte the larger of 1 ms and its
-// wire time (11 bits at 8E1), plus the constant.
-int SerialReadTimeoutMs(int expectedCount, int baud, int timeOutMs);
+// Time in ms (rounded up) that `bytes` take on a line at `baud`, 11 bits a
+// byte (8E1); 0 for a baud that is not positive.
+int SerialWireMs(int bytes, int baud);
+
+// Total serial read time-out in ms, counted from the moment the request was
+// handed to the port: the request's own wire time (it may still be leaving),
+// per reply byte the larger of 1 ms and its wire time, plus the constant.
+int SerialReadTimeoutMs(int sentCount, int expectedCount, int baud, int timeOutMs);
 
 // The text for a serial port the user has no rights to open.
 QString SerialPermissionText(const QString &location, const QString &group);

@@ -29,10 +29,14 @@ int BaudFromName(const QString &name, int customBaud)
     return kNames.contains(name) ? name.toInt() : 9600;
 }
 
-int SerialReadTimeoutMs(int expectedCount, int baud, int timeOutMs)
+int SerialWireMs(int bytes, int baud)
 {
-    const int64_t wireMs = baud > 0 ? (int64_t(expectedCount) * kBitsPerByte * 1000 + baud - 1) / baud : 0;
-    return int(std::max<int64_t>(expectedCount, wireMs)) + timeOutMs;
+    return baud > 0 ? int((int64_t(bytes) * kBitsPerByte * 1000 + baud - 1) / baud) : 0;
+}
+
+int SerialReadTimeoutMs(int sentCount, int expectedCount, int baud, int timeOutMs)
+{
+    return SerialWireMs(sentCount, baud) + std::max(expectedCount, SerialWireMs(expectedCount, baud)) + timeOutMs;
 }
 
 QString FileGroupName(const QString &path)

@@ -128,6 +128,8 @@ void TFormConfigZudured::PeriodBoxExit()
 void TFormConfigZudured::LogTimerTimer()
 {
     MReadMeasureClick();
+    if (Link.ShuttingDown())
+        return;
     if (TransferError) {
         AddStatusLine(QStringLiteral("Any errors in measure !!!"));
         return;
@@ -169,6 +171,9 @@ void TFormConfigZudured::TimerOSDTimer()
         return;
     ReadClockClick();
     MReadMeasureClick();
+    // An exit during the reads has released the display.
+    if (!OSD || Link.ShuttingDown())
+        return;
     OsdContent content;
     content.time = MTime->isChecked();
     content.date = MDate->isChecked();

@@ -67,6 +67,9 @@ public:
     void FormCreate();            // throws ZavError on a start-up error
     void FormClose();
     void MExitClick();
+    // SIGTERM, SIGINT or SIGHUP: the same shutdown without questions; an
+    // unsaved image goes to a recovery file in the working folder.
+    void ShutdownOnSignal();
 
     // ---- tray mode ---------------------------------------------------------
     void EnterTrayMode();
@@ -285,6 +288,7 @@ private:
 
     // Start-up and shutdown steps that belong to other subjects.
     void closeLinkAtShutdown();
+    void reportRecoveryFiles();
     void applyLogSettings();
     void createOsd();
     void applyOsdSettings();
@@ -313,4 +317,5 @@ private:
     UiServices &m_ui;
     QStringList m_arguments;
     bool m_closing = false;
+    bool m_quietShutdown = false;
 };

@@ -3,13 +3,26 @@
 #include <QTcpSocket>
 
 #include <cstdio>
+#include <sys/socket.h>
 
 namespace {
 
 constexpr char STX = 0x02;
 constexpr char ETX = 0x03;
-// What a waiting client may pile up before TCP holds it back.
+// What a client may pile up before TCP holds it back, and what may wait
+// unsent to a client that does not read its answers before it is read no
+// further.
 constexpr qint64 kSocketBuffer = 64 * 1024;
+constexpr qint64 kOutputBound = 64 * 1024;
+// A lost line is tried again at most this often.
+constexpr int kReopenMs = 500;
+// Slack on top of wire times while the line settles.
+constexpr int kSettleMarginMs = 50;
+// Replies are a short frame (14 bytes) or a block (522 bytes).
+constexpr int kShortReplyBytes = 14;
+constexpr int kLongestReplyBytes = 522;
+// A refused client gets this long to read its answer and close.
+constexpr int kRefusedLingerMs = 2000;
 
 } // namespace
 
@@ -20,8 +33,15 @@ CommServer::CommServer(const Options &options, QObject *parent)
     connect(&m_line, &SerialLine::received, this, &CommServer::onLineData);
     connect(&m_line, &SerialLine::lost, this, [this](const QString &reason) {
         log(QStringLiteral("serial line %1 lost: %2").arg(m_line.path(), reason));
+        m_lineDown = true;
+        m_lastOpenTry.start();
         m_appliedValid = false;
     });
+    m_reopenTimer.setSingleShot(true);
+    connect(&m_reopenTimer, &QTimer::timeout, this, &CommServer::sendAttempt);
+    m_settleTimer.setSingleShot(true);
+    m_settleTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_settleTimer, &QTimer::timeout, this, &CommServer::endSettle);
     m_idleTimer.setSingleShot(true);
     connect(&m_idleTimer, &QTimer::timeout, this, [this] { dropActive(QStringLiteral("idle time-out")); });
     m_replyTimer.setSingleShot(true);
@@ -42,6 +62,7 @@ CommServer::~CommServer()
 bool CommServer::start(QString &error)
 {
     QString why;
+    m_lastOpenTry.start();
     if (!m_line.open(why)) {
         error = QStringLiteral("cannot open serial line %1: %2").arg(m_options.serialPath, why);
         return false;
@@ -71,6 +92,13 @@ void CommServer::log(const QString &text) const
     std::fflush(stderr);
 }
 
+void CommServer::logLimited(const QString &kind, const QString &text)
+{
+    const QString line = m_logLimiter.pass(kind, text);
+    if (!line.isEmpty())
+        log(line);
+}
+
 QString CommServer::peerOf(QTcpSocket *socket) const
 {
     return QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
@@ -93,15 +121,28 @@ void CommServer::onNewConnection()
             m_queue.push_back(socket);
             activateNext();
         } else if (int(m_queue.size()) >= m_options.maxQueued) {
-            log(QStringLiteral("client %1 refused: %2 clients already wait").arg(peer).arg(m_queue.size()));
-            socket->abort();
-            socket->deleteLater();
+            logLimited(QStringLiteral("refused"),
+                       QStringLiteral("client %1 refused: %2 clients already wait").arg(peer).arg(m_queue.size()));
+            refuseBusy(socket);
         } else {
-            log(QStringLiteral("client %1 connected, waits for %2").arg(peer, m_activePeer));
+            logLimited(QStringLiteral("queued"), QStringLiteral("client %1 connected, waits for %2").arg(peer, m_activePeer));
             m_queue.push_back(socket);
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] { onQueuedDisconnected(socket); });
         }
     }
+}
+
+// One answer line, then the end of our side; what the client still sends is
+// read and dropped, so that closing never cuts the answer short.
+void CommServer::refuseBusy(QTcpSocket *socket)
+{
+    socket->write(lineprotocol::loginRefused(QStringLiteral("busy")));
+    socket->flush();
+    if (socket->bytesToWrite() == 0)
+        ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kRefusedLingerMs, socket, [socket] { socket->abort(); });
 }
 
 void CommServer::onQueuedDisconnected(QTcpSocket *socket)
@@ -109,14 +150,14 @@ void CommServer::onQueuedDisconnected(QTcpSocket *socket)
     const auto it = std::find(m_queue.begin(), m_queue.end(), socket);
     if (it == m_queue.end())
         return;
-    log(QStringLiteral("client %1 left while waiting").arg(peerOf(socket)));
+    logLimited(QStringLiteral("left waiting"), QStringLiteral("client %1 left while waiting").arg(peerOf(socket)));
     m_queue.erase(it);
     socket->deleteLater();
 }
 
 void CommServer::activateNext()
 {
-    while (!m_active && !m_draining && !m_queue.empty()) {
+    while (!m_active && !m_settling && !m_queue.empty()) {
         QTcpSocket *socket = m_queue.front();
         m_queue.pop_front();
         disconnect(socket, nullptr, this, nullptr);
@@ -129,6 +170,7 @@ void CommServer::activateNext()
         m_buffer.clear();
         m_loggedIn = false;
         connect(socket, &QTcpSocket::readyRead, this, &CommServer::onActiveData);
+        connect(socket, &QTcpSocket::bytesWritten, this, &CommServer::processLines);
         connect(socket, &QTcpSocket::disconnected, this, &CommServer::onActiveDisconnected);
         if (m_options.idleTimeoutS > 0)
             m_idleTimer.start(m_options.idleTimeoutS * 1000);
@@ -138,17 +180,17 @@ void CommServer::activateNext()
 
 void CommServer::onActiveData()
 {
-    if (m_options.idleTimeoutS > 0 && !m_exchanging)
-        m_idleTimer.start(m_options.idleTimeoutS * 1000);
     processLines();
 }
 
-// Lines are taken from the socket only between exchanges; meanwhile the
-// socket's bounded buffer and TCP hold the client back.
+// Lines are taken from the socket only between exchanges, only while no
+// complete line waits, and only while the client takes its answers;
+// meanwhile the socket's bounded buffer and TCP hold the client back.
 void CommServer::processLines()
 {
-    while (m_active && !m_exchanging) {
-        m_buffer += m_active->readAll();
+    while (m_active && !m_exchanging && !m_settling && m_active->bytesToWrite() <= kOutputBound) {
+        if (!m_buffer.contains('\n'))
+            m_buffer += m_active->read(kSocketBuffer);
         QByteArray line;
         const lineprotocol::LineTake take = lineprotocol::takeLine(m_buffer, line);
         if (take == lineprotocol::LineTake::TooLong) {
@@ -157,6 +199,9 @@ void CommServer::processLines()
         }
         if (take == lineprotocol::LineTake::Incomplete)
             return;
+        // Idle time counts from the last complete line, not the last byte.
+        if (m_options.idleTimeoutS > 0)
+            m_idleTimer.start(m_options.idleTimeoutS * 1000);
         if (!m_loggedIn || line.startsWith("USER="))
             handleLogin(line);
         else
@@ -175,7 +220,7 @@ void CommServer::handleLogin(const QByteArray &line)
         m_loggedIn = true;
         m_appliedValid = false;
         if (ensureLine())
-            log(QStringLiteral("client %1 logged in: %2 baud, %3 data bits, parity %4, %5 stop bits, time-out %6 ms, %7 attempts")
+            logLimited(QStringLiteral("login"), QStringLiteral("client %1 logged in: %2 baud, %3 data bits, parity %4, %5 stop bits, time-out %6 ms, %7 attempts")
                     .arg(m_activePeer)
                     .arg(login.line.baud)
                     .arg(login.line.dataBits)
@@ -186,27 +231,43 @@ void CommServer::handleLogin(const QByteArray &line)
         send(lineprotocol::loginAccepted(login));
         return;
     }
-    log(QStringLiteral("client %1: login refused: %2").arg(m_activePeer, error));
+    logLimited(QStringLiteral("bad login"), QStringLiteral("client %1: login refused: %2").arg(m_activePeer, error));
     send(lineprotocol::loginRefused(error));
     dropActive(QStringLiteral("bad login"));
 }
 
-// Opens the line again if it went away and applies the client's settings;
-// false when the line cannot be used now.
+// Tries to open a lost line again; its loss and its return are logged once
+// each, the failed tries in between not at all.
+bool CommServer::openLine()
+{
+    QString error;
+    m_lastOpenTry.start();
+    if (!m_line.open(error)) {
+        if (!m_lineDown)
+            log(QStringLiteral("serial line %1 cannot be opened: %2").arg(m_line.path(), error));
+        m_lineDown = true;
+        return false;
+    }
+    if (m_lineDown)
+        log(QStringLiteral("serial line %1 open again").arg(m_line.path()));
+    m_lineDown = false;
+    return true;
+}
+
+// Opens the line again if it went away (at most every kReopenMs) and applies
+// the client's settings; false when the line cannot be used now.
 bool CommServer::ensureLine()
 {
     QString error;
-    if (!m_line.isOpen()) {
-        if (!m_line.open(error)) {
-            log(QStringLiteral("serial line %1 cannot be opened: %2").arg(m_line.path(), error));
-            return false;
-        }
-        log(QStringLiteral("serial line %1 open again").arg(m_line.path()));
-    }
+    if (!m_line.isOpen() && ((m_lastOpenTry.isValid() && m_lastOpenTry.elapsed() < kReopenMs) || !openLine()))
+        return false;
     if (!m_appliedValid) {
         QString warning;
         if (!m_line.apply(m_login.line, error, warning)) {
-            log(QStringLiteral("serial line %1: cannot set %2 baud: %3").arg(m_line.path()).arg(m_login.line.baud).arg(error));
+            logLimited(QStringLiteral("line settings"), QStringLiteral("serial line %1: cannot set %2 baud: %3")
+                                                            .arg(m_line.path())
+                                                            .arg(m_login.line.baud)
+                                                            .arg(error));
             return false;
         }
         if (!warning.isEmpty() && warning != m_lineWarning)
@@ -221,7 +282,8 @@ void CommServer::handleRequest(const QByteArray &line)
 {
     QByteArray frame;
     if (!lineprotocol::parseRequest(line, frame)) {
-        log(QStringLiteral("client %1: unreadable request line (%2 characters)").arg(m_activePeer).arg(line.size()));
+        logLimited(QStringLiteral("unreadable"),
+                   QStringLiteral("client %1: unreadable request line (%2 characters)").arg(m_activePeer).arg(line.size()));
         send(lineprotocol::errorLine(QByteArray(), "format"));
         return;
     }
@@ -229,6 +291,7 @@ void CommServer::handleRequest(const QByteArray &line)
         log(QStringLiteral("client %1 -> %2").arg(m_activePeer, QString::fromLatin1(frame.toHex(' '))));
     m_frame = frame;
     m_attempt = 0;
+    m_sentAt.invalidate();
     m_exchanging = true;
     m_idleTimer.stop();
     startAttempt();
@@ -238,7 +301,24 @@ void CommServer::startAttempt()
 {
     ++m_attempt;
     m_reply.clear();
+    // A lost line is tried again only kReopenMs after the last try; the
+    // request waits for that try, so a client polling a lost line is paced.
+    if (!m_line.isOpen() && m_lastOpenTry.isValid() && m_lastOpenTry.elapsed() < kReopenMs) {
+        m_reopenTimer.start(int(kReopenMs - m_lastOpenTry.elapsed()));
+        return;
+    }
+    sendAttempt();
+}
+
+void CommServer::sendAttempt()
+{
+    if (!m_exchanging)
+        return;
     QString error;
+    if (!m_line.isOpen() && !openLine()) {
+        finishExchange(lineprotocol::errorLine(m_frame, "NoLine"));
+        return;
+    }
     if (!ensureLine()) {
         finishExchange(lineprotocol::errorLine(m_frame, "NoLine"));
         return;
@@ -247,6 +327,8 @@ void CommServer::startAttempt()
     if (!m_line.write(m_frame, 1000 + wireMs(m_frame.size()), error)) {
         log(QStringLiteral("serial line %1: write failed: %2").arg(m_line.path(), error));
         m_line.close();
+        m_lineDown = true;
+        m_lastOpenTry.start();
         finishExchange(lineprotocol::errorLine(m_frame, "NoLine"));
         return;
     }
@@ -264,6 +346,10 @@ void CommServer::armReplyTimer()
 
 void CommServer::onLineData(const QByteArray &bytes)
 {
+    if (m_settling) {
+        onSettleData();
+        return;
+    }
     if (!m_exchanging) {
         if (m_options.verbose)
             log(QStringLiteral("dropped %1 bytes nobody asked for").arg(bytes.size()));
@@ -278,11 +364,13 @@ void CommServer::onLineData(const QByteArray &bytes)
         // Complete: ETX (never at the address position) and one byte after it.
         const int n = m_reply.size();
         if (n >= 4 && m_reply[n - 2] == ETX) {
-            m_replyTimer.stop();
-            if (m_draining) {
-                endDrain();
-                return;
+            if (!lineprotocol::replyAnswers(m_frame, m_reply)) {
+                logLimited(QStringLiteral("mismatch"),
+                           QStringLiteral("client %1: dropped a reply that answers another request").arg(m_activePeer));
+                m_reply.clear();
+                continue;
             }
+            m_replyTimer.stop();
             if (m_options.verbose)
                 log(QStringLiteral("client %1 <- %2").arg(m_activePeer, QString::fromLatin1(m_reply.toHex(' '))));
             finishExchange(lineprotocol::answerLine(m_frame, m_reply));
@@ -296,33 +384,67 @@ void CommServer::onReplyTimeout()
 {
     if (!m_exchanging)
         return;
-    if (m_draining) {
-        endDrain();
-        return;
-    }
     if (m_attempt < m_login.attempts) {
         if (m_options.verbose)
             log(QStringLiteral("client %1: no complete reply, attempt %2 of %3").arg(m_activePeer).arg(m_attempt + 1).arg(m_login.attempts));
         startAttempt();
         return;
     }
-    if (m_reply.isEmpty()) {
-        log(QStringLiteral("client %1: the device did not answer (%2 attempts)").arg(m_activePeer).arg(m_attempt));
-        finishExchange(lineprotocol::errorLine(m_frame, "TimeOut"));
+    // A reply may still be on its way: the line settles before the next
+    // request, so that it cannot pass for that request's answer.
+    const qint64 lateWindow = wireMs(kShortReplyBytes) + kSettleMarginMs;
+    if (m_reply.isEmpty() || !lineprotocol::replyAnswers(m_frame, m_reply)) {
+        logLimited(QStringLiteral("no answer"), QStringLiteral("client %1: the device did not answer (%2 attempts)")
+                                                    .arg(m_activePeer)
+                                                    .arg(m_attempt));
+        finishExchange(lineprotocol::errorLine(m_frame, "TimeOut"), lateWindow);
     } else {
-        log(QStringLiteral("client %1: incomplete reply of %2 bytes").arg(m_activePeer).arg(m_reply.size()));
-        finishExchange(lineprotocol::answerLine(m_frame, m_reply));
+        logLimited(QStringLiteral("incomplete"),
+                   QStringLiteral("client %1: incomplete reply of %2 bytes").arg(m_activePeer).arg(m_reply.size()));
+        finishExchange(lineprotocol::answerLine(m_frame, m_reply), lateWindow);
     }
 }
 
-void CommServer::finishExchange(const QByteArray &answer)
+void CommServer::finishExchange(const QByteArray &answer, qint64 settleMs)
 {
     m_replyTimer.stop();
+    m_reopenTimer.stop();
     m_exchanging = false;
     send(answer);
     if (m_active && m_options.idleTimeoutS > 0)
         m_idleTimer.start(m_options.idleTimeoutS * 1000);
-    processLines();
+    if (settleMs > 0)
+        settle(settleMs);
+    else
+        processLines();
+}
+
+// Drops what the line delivers for `ms`; a reply that begins meanwhile keeps
+// the line settling while it flows, up to the longest reply's wire time.
+void CommServer::settle(qint64 ms)
+{
+    m_settling = true;
+    m_settleStart.start();
+    m_settleCapMs = ms + wireMs(kLongestReplyBytes) + kSettleMarginMs;
+    m_settleTimer.start(int(ms));
+}
+
+void CommServer::onSettleData()
+{
+    const qint64 left = m_settleCapMs - m_settleStart.elapsed();
+    const qint64 more = wireMs(2) + kSettleMarginMs;
+    if (left > 0 && m_settleTimer.remainingTime() < more)
+        m_settleTimer.start(int(qMin(left, more)));
+}
+
+void CommServer::endSettle()
+{
+    m_settling = false;
+    m_line.discardInput();
+    if (m_active)
+        processLines();
+    else
+        activateNext();
 }
 
 void CommServer::send(const QByteArray &line)
@@ -335,7 +457,7 @@ void CommServer::dropActive(const QString &why)
 {
     if (!m_active)
         return;
-    log(QStringLiteral("client %1 dropped: %2").arg(m_activePeer, why));
+    logLimited(QStringLiteral("dropped"), QStringLiteral("client %1 dropped: %2").arg(m_activePeer, why));
     QTcpSocket *socket = releaseActive();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();  // sends what is still buffered, then closes
@@ -348,32 +470,32 @@ void CommServer::onActiveDisconnected()
 {
     if (!m_active)
         return;
-    log(QStringLiteral("client %1 disconnected%2")
+    logLimited(QStringLiteral("disconnected"), QStringLiteral("client %1 disconnected%2")
             .arg(m_activePeer, m_exchanging ? QStringLiteral(" during a request") : QString()));
     releaseActive()->deleteLater();
     activateNext();
 }
 
 // Ends the active client's turn. When it leaves in the middle of an
-// exchange the device may still be answering: the line is drained until that
-// reply or its time-out, so that the next client never gets it.
+// exchange the request may still be leaving and the device may answer: the
+// line settles for the rest of the request's wire time and a reply's, so
+// that the next client never gets that reply.
 QTcpSocket *CommServer::releaseActive()
 {
     QTcpSocket *socket = m_active;
     disconnect(socket, nullptr, this, nullptr);
     m_active = nullptr;
     m_idleTimer.stop();
-    m_draining = m_exchanging;
-    if (!m_draining)
+    if (m_exchanging) {
+        const bool sent = m_sentAt.isValid() && !m_reopenTimer.isActive();
+        m_replyTimer.stop();
+        m_reopenTimer.stop();
+        m_exchanging = false;
+        if (sent)
+            settle(qMax<qint64>(0, wireMs(m_frame.size()) - m_sentAt.elapsed()) + wireMs(kShortReplyBytes)
+                   + kSettleMarginMs);
+    } else if (!m_settling) {
         m_line.discardInput();
+    }
     return socket;
-}
-
-void CommServer::endDrain()
-{
-    m_replyTimer.stop();
-    m_exchanging = false;
-    m_draining = false;
-    m_line.discardInput();
-    activateNext();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LineProtocol.h"
+#include "LogLimiter.h"
 #include "SerialLine.h"
 
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ public:
         quint16 port = 9099;
         int customBaud = 0;
         int idleTimeoutS = 60;   // 0: never
-        int maxQueued = 16;
+        int maxQueued = 16;      // clients waiting for the line; more are refused
         bool verbose = false;
     };
 
@@ -37,6 +38,7 @@ public:
 
 private:
     void onNewConnection();
+    void refuseBusy(QTcpSocket *socket);
     void onQueuedDisconnected(QTcpSocket *socket);
     void activateNext();
     void onActiveData();
@@ -45,18 +47,25 @@ private:
     void handleLogin(const QByteArray &line);
     void handleRequest(const QByteArray &line);
     void startAttempt();
+    void sendAttempt();
     void armReplyTimer();
     void onLineData(const QByteArray &bytes);
     void onReplyTimeout();
-    void finishExchange(const QByteArray &answer);
+    // settleMs: how long the line settles before the next request.
+    void finishExchange(const QByteArray &answer, qint64 settleMs = 0);
     void send(const QByteArray &line);
     void dropActive(const QString &why);
     QTcpSocket *releaseActive();
-    void endDrain();
+    void settle(qint64 ms);
+    void onSettleData();
+    void endSettle();
     bool ensureLine();
+    bool openLine();
     int wireMs(int bytes) const;
     QString peerOf(QTcpSocket *socket) const;
     void log(const QString &text) const;
+    // Logs at most one line of this kind per interval (see LogLimiter).
+    void logLimited(const QString &kind, const QString &text);
 
     Options m_options;
     QTcpServer m_server;
@@ -72,12 +81,25 @@ private:
     QTimer m_idleTimer;
     std::deque<QTcpSocket *> m_queue;
 
+    LogLimiter m_logLimiter;
+
+    // The line after a loss: opened again at most every kReopenMs.
+    bool m_lineDown = false;
+    QElapsedTimer m_lastOpenTry;
+    QTimer m_reopenTimer;
+
     // The exchange in progress.
     bool m_exchanging = false;
-    bool m_draining = false;     // the client left; its reply is still awaited
     QByteArray m_frame;
     QByteArray m_reply;
     int m_attempt = 0;
     QElapsedTimer m_sentAt;
     QTimer m_replyTimer;
+
+    // After a time-out, or when a client left mid-request, the line is left
+    // to settle: what it delivers then answers no one and is dropped.
+    bool m_settling = false;
+    QElapsedTimer m_settleStart;
+    qint64 m_settleCapMs = 0;
+    QTimer m_settleTimer;
 };

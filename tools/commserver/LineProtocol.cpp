@@ -138,6 +138,14 @@ bool parseRequest(const QByteArray &text, QByteArray &frame)
     return true;
 }
 
+bool replyAnswers(const QByteArray &frame, const QByteArray &reply)
+{
+    constexpr int kHeader = 6;    // start, address, command and index as two characters each
+    if (frame.size() < kHeader)
+        return true;    // nothing to compare with
+    return reply.size() >= kHeader && reply.mid(1, kHeader - 1) == frame.mid(1, kHeader - 1);
+}
+
 QByteArray answerLine(const QByteArray &frame, const QByteArray &reply)
 {
     return "BODY=" + frame + "END ANSWER=" + reply + "END\r\n";

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -18,6 +20,11 @@ namespace {
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString busyText()
+{
+    return QStringLiteral("the line is busy: another program (a comm server or the tool) is using it");
 }
 
 } // namespace
@@ -34,9 +41,16 @@ SerialLine::~SerialLine()
 bool SerialLine::open(QString &error)
 {
     close();
-    const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(m_path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        error = systemError();
+        error = errno == EBUSY ? busyText() : systemError();
+        return false;
+    }
+    // The line is ours alone while open, as the tool takes it: an advisory
+    // lock (which the tool and a second server respect) and exclusive mode.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? busyText() : systemError();
+        ::close(fd);
         return false;
     }
     termios tio{};
@@ -57,6 +71,7 @@ bool SerialLine::open(QString &error)
         ::close(fd);
         return false;
     }
+    ::ioctl(fd, TIOCEXCL);
     m_fd = fd;
     m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SerialLine::onReadable);
@@ -71,8 +86,10 @@ void SerialLine::close()
         m_notifier->deleteLater();
         m_notifier = nullptr;
     }
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd >= 0) {
+        ::ioctl(m_fd, TIOCNXCL);
+        ::close(m_fd);    // also ends the advisory lock
+    }
     m_fd = -1;
 }
 

@@ -66,8 +66,11 @@ int main(int argc, char *argv[])
         "turn. A client logs in with USER=.. BAUD=.. PARITY=.. DATAB=.. STOPB=.. TOUT=.. RET=..\n"
         "(the line is set up from it) and then sends one BODY=<frame>END line per request; the\n"
         "answer is BODY=<frame>END ANSWER=<reply>END, or BODY=<frame>END ERROR=TimeOut when the\n"
-        "device stays silent for RET attempts. Lines end with CR LF and carry raw bytes.\n"
-        "Stops on SIGTERM or SIGINT."));
+        "device stays silent for RET attempts, or ERROR=NoLine when the serial line is gone (it is\n"
+        "opened again at most every 500 ms). Lines end with CR LF and carry raw bytes. The line is\n"
+        "taken exclusively (advisory lock): a line another program holds is a start-up error.\n"
+        "Up to --max-waiting clients wait for their turn; one more gets LOGIN=ERROR busy and is\n"
+        "closed. Stops on SIGTERM, SIGINT or SIGHUP."));
     p.addHelpOption();
     p.addOptions({
         {QStringLiteral("serial"), QStringLiteral("The serial line to serve, e.g. /dev/serial/by-id/usb-... or zav-sim's pty (required)."),
@@ -78,6 +81,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("custom-baud"), QStringLiteral("Bit rate used when a client logs in with BAUD=Custom."), QStringLiteral("n")},
         {QStringLiteral("idle-timeout"), QStringLiteral("Drop a client that sends nothing for <s> seconds (default 60, 0 never)."),
          QStringLiteral("s")},
+        {QStringLiteral("max-waiting"), QStringLiteral("Clients that may wait for the line while another one uses it "
+                                                       "(default 16); one more is answered LOGIN=ERROR busy and closed."),
+         QStringLiteral("n")},
         {QStringLiteral("verbose"), QStringLiteral("Also log every frame and reply in hexadecimal.")},
     });
     p.process(app);
@@ -101,6 +107,11 @@ int main(int argc, char *argv[])
         if (!ok || options.idleTimeoutS < 0 || options.idleTimeoutS > 86400)
             fail(QStringLiteral("--idle-timeout wants seconds from 0 to 86400"), 2);
     }
+    if (p.isSet(QStringLiteral("max-waiting"))) {
+        options.maxQueued = p.value(QStringLiteral("max-waiting")).toInt(&ok);
+        if (!ok || options.maxQueued < 0 || options.maxQueued > 10000)
+            fail(QStringLiteral("--max-waiting wants a number of clients from 0 to 10000"), 2);
+    }
     options.verbose = p.isSet(QStringLiteral("verbose"));
 
     std::signal(SIGPIPE, SIG_IGN);
@@ -112,6 +123,7 @@ int main(int argc, char *argv[])
     sa.sa_handler = onSignal;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
 
     CommServer server(options);
     QString error;

@@ -1,0 +1,183 @@
+// Ending the tool: an exit while a device operation waits for a silent
+// display, and the orderly shutdown a signal (log-out, kill, Ctrl+C) runs.
+
+#include "ControllerFixture.h"
+#include "DeviceTestSupport.h"
+#include "SimProcess.h"
+#include "ToolProcess.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+// Ends the tool 300 ms into whatever runs, noting when.
+void closeSoon(ControllerFixture &fixture, QElapsedTimer &closedAt)
+{
+    QTimer::singleShot(300, fixture.form.get(), [&fixture, &closedAt] {
+        closedAt.start();
+        fixture.close();
+    });
+}
+
+QStringList recoveryFiles(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("recovered-*.bin")}, QDir::Files);
+}
+} // namespace
+
+class TestShutdown : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exitDuringAWait_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("Read All") << "MReadAll";
+        QTest::newRow("Measure All") << "MMeasureAll";
+        QTest::newRow("log tick") << "log";
+        QTest::newRow("tray refresh") << "tray";
+    }
+    // The wait ends at once, the rest of the command does not run (no new
+    // device operation, no further request) and nothing touches the display
+    // object shutdown released.
+    void exitDuringAWait()
+    {
+        QFETCH(QString, operation);
+        SimProcess sim({"--silent", "--verbose"});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        ControllerFixture fixture;
+        QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+        TFormConfigZudured &form = *fixture.form;
+        QElapsedTimer closedAt;
+        closeSoon(fixture, closedAt);
+
+        if (operation == QLatin1String("log"))
+            form.runGuarded([&form] { form.LogTimerTimer(); });
+        else if (operation == QLatin1String("tray"))
+            form.runGuarded([&form] { form.TimerOSDTimer(); });
+        else
+            form.findChild<QAction *>(operation)->trigger();
+
+        QVERIFY(closedAt.isValid());
+        QVERIFY2(closedAt.elapsed() < 1000, qPrintable(QString::number(closedAt.elapsed())));
+        QVERIFY(form.Link.ShuttingDown());
+        QVERIFY(!form.Link.LinkBusy());
+        QVERIFY(!form.Link.LinkOpen());
+        QVERIFY(form.OSD == nullptr);
+        QVERIFY(fixture.ui.errors.isEmpty());
+        const int requests = simRequests(sim).size();
+        QTest::qWait(300);
+        QCOMPARE(simRequests(sim).size(), requests);
+        // A later command is refused silently.
+        form.findChild<QAction *>(QStringLiteral("MReadAll"))->trigger();
+        QCOMPARE(simRequests(sim).size(), requests);
+        QVERIFY(fixture.memoLines().filter(QStringLiteral("Can not connect")).isEmpty());
+    }
+
+    // A signal asks nothing: the settings are written, then an unsaved image
+    // goes to a recovery file that the next start reports, once.
+    void signalKeepsAnUnsavedImage_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("unsaved image") << true;
+        QTest::newRow("nothing unsaved") << false;
+    }
+    void signalKeepsAnUnsavedImage()
+    {
+        QFETCH(bool, changed);
+        ControllerFixture fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+        TFormConfigZudured &form = *fixture.form;
+        const QString workingDir = form.WorkingDir;
+        for (int i = 0; i < kImageSize; ++i)
+            form.Image.page(0)[i] = uint8_t(i * 7);
+        const QByteArray image(reinterpret_cast<const char *>(form.Image.page(0)), kImageSize);
+        form.BufferChanged = changed;
+        form.CommSetup.TimeOut = 250;
+
+        form.ShutdownOnSignal();
+
+        QVERIFY(fixture.ui.questions.isEmpty());
+        QVERIFY(fixture.ui.errors.isEmpty());
+        QVERIFY(fixture.readSettings().contains(QStringLiteral("TimeOut=250")));
+        const QStringList files = recoveryFiles(workingDir);
+        if (!changed) {
+            QVERIFY(files.isEmpty());
+            return;
+        }
+        QCOMPARE(files.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^recovered-\\d{8}-\\d{6}\\.bin$")).match(files.first()).hasMatch());
+        const QString path = QDir(workingDir).filePath(files.first());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), image);
+        QVERIFY(fixture.memoText().contains(QStringLiteral("Unsaved image written to ") + path));
+
+        const QString told = QStringLiteral("The unsaved image of an ended session was kept in ") + path;
+        for (bool expected : {true, false}) {
+            fixture.form = std::make_unique<TFormConfigZudured>(
+                fixture.ui, QStringList{QStringLiteral("/usr/bin/zudured"), QStringLiteral("-c") + fixture.settingsPath()});
+            QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+            QCOMPARE(fixture.memoText().contains(told), expected);
+            fixture.close();
+        }
+    }
+
+    // The real program: each signal ends it within a second, idle or while
+    // it waits for a silent display in tray mode, with the settings written.
+    void signalEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("trayWait");
+        QTest::newRow("SIGTERM, idle") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP, idle") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT, tray refresh waiting") << int(SIGINT) << true;
+        QTest::newRow("SIGTERM, tray refresh waiting") << int(SIGTERM) << true;
+    }
+    void signalEndsTheProgram()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, trayWait);
+        if (ToolProcess::program().isEmpty())
+            QSKIP("zudured is not built");
+        SimProcess sim({"--silent", "--verbose"});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        QTemporaryDir home;
+        const QString settingsPath = home.filePath(QStringLiteral("zudured.cli"));
+        QFile settings(settingsPath);
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        // Start-up keeps "0x64" as it stands; shutdown writes the value back as 100.
+        settings.write(QStringLiteral("[Comm]\nCOMPort=%1\nTimeOut=0x64\n[Config]\nConnected=%2\n")
+                           .arg(sim.ptyPath())
+                           .arg(trayWait ? 1 : 0)
+                           .toUtf8());
+        settings.close();
+        ToolProcess tool(home.path(), settingsPath);
+        QVERIFY2(tool.start(), qPrintable(tool.error()));
+        if (trayWait)
+            QTRY_VERIFY(!simRequests(sim).isEmpty());
+
+        QElapsedTimer ending;
+        ending.start();
+        ::kill(pid_t(tool.process().processId()), signal);
+        QVERIFY(tool.process().waitForFinished(5000));
+        QVERIFY2(ending.elapsed() < 1000, qPrintable(QString::number(ending.elapsed())));
+        QCOMPARE(tool.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.process().exitCode(), 0);
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("TimeOut=100"));
+        const int requests = simRequests(sim).size();
+        QTest::qWait(200);
+        QCOMPARE(simRequests(sim).size(), requests);
+    }
+};
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"
