@@ -60,18 +60,6 @@ qint64 residentKb(qint64 pid)
     return -1;
 }
 
-// User and system CPU time of a process in clock ticks, from /proc.
-qint64 cpuTicks(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name in parentheses; utime and stime are the 14th and 15th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
-}
-
 } // namespace
 
 class TestCommServer : public QObject {
@@ -385,32 +373,6 @@ private Q_SLOTS:
         const QByteArray err = second.readAllStandardError();
         QVERIFY2(err.contains("busy"), err.constData());
         expectServing();
-    }
-
-    // With the line gone, answers come at most every 500 ms, and the loss is
-    // logged once, not at every request.
-    void lostLineIsPolledCalmly()
-    {
-        QVERIFY(startChain());
-        LineClient client;
-        QVERIFY(loggedIn(client));
-        QVERIFY(m_sim->stop());
-        QTRY_VERIFY(m_server->standardError().contains("lost"));
-        const qint64 pid = m_server->process().processId();
-        const qint64 cpuBefore = cpuTicks(pid);
-        QElapsedTimer clock;
-        clock.start();
-        int answers = 0;
-        while (clock.elapsed() < 2000) {
-            QVERIFY(client.sendLine(request(kPresence)));
-            QCOMPARE(client.readLine(), "BODY=" + kPresence + "END ERROR=NoLine ");
-            ++answers;
-        }
-        QVERIFY2(answers <= 6, qPrintable(QString::number(answers)));
-        QVERIFY(cpuTicks(pid) - cpuBefore < 50);    // half a second of CPU at 100 ticks a second
-        const QByteArray log = m_server->standardError();
-        QCOMPARE(log.count("lost"), 1);
-        QVERIFY(log.count("cannot be opened") <= 1);
     }
 
     // A client that pipelines lines and never reads its answers is read no

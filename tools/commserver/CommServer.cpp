@@ -393,7 +393,7 @@ void CommServer::onReplyTimeout()
     // A reply may still be on its way: the line settles before the next
     // request, so that it cannot pass for that request's answer.
     const qint64 lateWindow = wireMs(kShortReplyBytes) + kSettleMarginMs;
-    if (m_reply.isEmpty() || !lineprotocol::replyAnswers(m_frame, m_reply)) {
+    if (m_reply.isEmpty()) {
         logLimited(QStringLiteral("no answer"), QStringLiteral("client %1: the device did not answer (%2 attempts)")
                                                     .arg(m_activePeer)
                                                     .arg(m_attempt));

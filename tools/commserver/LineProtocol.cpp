@@ -143,7 +143,9 @@ bool replyAnswers(const QByteArray &frame, const QByteArray &reply)
     constexpr int kHeader = 6;    // start, address, command and index as two characters each
     if (frame.size() < kHeader)
         return true;    // nothing to compare with
-    return reply.size() >= kHeader && reply.mid(1, kHeader - 1) == frame.mid(1, kHeader - 1);
+    // A reply cut short is judged by what came of its header.
+    const int compared = int(qMin<qsizetype>(reply.size(), kHeader)) - 1;
+    return reply.mid(1, compared) == frame.mid(1, compared);
 }
 
 QByteArray answerLine(const QByteArray &frame, const QByteArray &reply)
