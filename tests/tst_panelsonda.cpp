@@ -464,19 +464,24 @@ void TestPanelSonda::optionsRemovedDestroyTheAids()
 void TestPanelSonda::mainWindowPanels()
 {
     ControllerFixture fixture;
-    struct Expected { TPanelSonda *panel; QRect geometry; QString hint; QColor font; };
+    struct Expected { TPanelSonda *panel; QString hint; QColor reading; };
     const Expected expected[] = {
-        {fixture.form->PanelSondaTemp, QRect(0, 0, 100, 30), "Temperature", Qt::red},
-        {fixture.form->PanelSondaRH, QRect(105, 0, 100, 30), "Relative humidity", Qt::blue},
-        {fixture.form->PanelSondaEMC, QRect(210, 0, 100, 30), "Equilibrium Moisture Content", QColor(128, 0, 0)},
+        {fixture.form->PanelSondaTemp, "Temperature", QColor(176, 0, 0)},
+        {fixture.form->PanelSondaRH, "Relative humidity", Qt::blue},
+        {fixture.form->PanelSondaEMC, "Equilibrium Moisture Content", QColor(128, 0, 0)},
     };
+    fixture.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fixture.form.get()));
+    // Side by side, left to right, at least 100 x 30 each.
+    QVERIFY(fixture.form->PanelSondaTemp->x() < fixture.form->PanelSondaRH->x());
+    QVERIFY(fixture.form->PanelSondaRH->x() < fixture.form->PanelSondaEMC->x());
     for (const Expected &e : expected) {
         QCOMPARE(e.panel->State(), sOff);
         QCOMPARE(e.panel->Caption(), QStringLiteral("off"));
         QCOMPARE(e.panel->backgroundColor(), e.panel->ColorOff());
-        QCOMPARE(e.panel->geometry(), e.geometry);
+        QVERIFY(e.panel->width() >= 100 && e.panel->height() >= 30);
         QCOMPARE(e.panel->toolTip(), e.hint);
-        QCOMPARE(e.panel->palette().color(QPalette::WindowText), e.font);
+        QCOMPARE(e.panel->ReadingColor(), e.reading);
         QCOMPARE(e.panel->Value(), int16_t(0));
         QCOMPARE(e.panel->Options(), TSondaOptions(0));
         QVERIFY(e.panel->isEnabled());

@@ -174,9 +174,11 @@ private Q_SLOTS:
         QVERIFY(QStringLiteral(ZUDURED_VERSION).count(QLatin1Char('.')) == 2);
         for (const QString &line : lines)
             QVERIFY(!line.isEmpty());
-        QCOMPARE(placed.size(), QSize(200, 99));
+        QCOMPARE(placed.size(), QSize(TFormAbout::kWidth, TFormAbout::kHeight));
         const QRect main = form.frameGeometry();
-        QCOMPARE(placed.topLeft(), QPoint(main.left() + main.width() / 2 - 200, main.top() + main.height() / 2 - 99));
+        QCOMPARE(placed.topLeft(), QPoint(main.left() + main.width() / 2 - TFormAbout::kWidth,
+                                          main.top() + main.height() / 2 - TFormAbout::kHeight));
+        QVERIFY(shown->findChild<QPushButton *>(QStringLiteral("ButtonOK"))->isDefault());
 
         // Created once: the second opening shows the same box.
         TFormAbout *first = shown;

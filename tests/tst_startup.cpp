@@ -199,15 +199,17 @@ private Q_SLOTS:
         QVERIFY(form.MSetting->isChecked());
         const int withBox = form.height();
         form.MStatus->trigger();
-        QCOMPARE(form.SMemo->y(), 312);
+        // The memo sits below the box, or just below the clock without it.
+        QVERIFY(form.SMemo->y() > form.GroupBoxSetting->geometry().bottom());
         const int withBoth = form.height();
         form.MSetting->trigger();
         QVERIFY(!form.MSetting->isChecked());
-        QCOMPARE(form.SMemo->y(), 72);
+        const int belowClock = form.EditTime->geometry().bottom() + 1;
+        QVERIFY(form.SMemo->y() >= belowClock && form.SMemo->y() < belowClock + 10);
         const int withMemo = form.height();
         form.MStatus->trigger();
         form.MStatus->trigger();
-        QCOMPARE(form.SMemo->y(), 72);
+        QVERIFY(form.SMemo->y() >= belowClock && form.SMemo->y() < belowClock + 10);
         QVERIFY(f.memoText().contains(QLatin1String("written while hidden")));
 
         QVERIFY(bare < withMemo && withMemo < withBox && withBox < withBoth);

@@ -277,8 +277,13 @@ void TFormConfigZudured::ShutdownOnSignal()
 void TFormConfigZudured::FormClose()
 {
     closeLinkAtShutdown();
-    if (!m_quietShutdown && BufferChanged
-        && m_ui.confirm(boxPosition(), applicationTitle(), QStringLiteral("Buffer changed. Save file ?")))
+    const bool save = !m_quietShutdown
+                      && (m_bufferQuestionAnswered
+                              ? m_saveAtClose
+                              : BufferChanged
+                                    && m_ui.confirm(boxPosition(), applicationTitle(),
+                                                    QStringLiteral("Buffer changed. Save file ?")));
+    if (save)
         runGuarded([this] { MSaveBINAllClick(); });
 
     if (m_quietShutdown) {

@@ -3,6 +3,7 @@
 #include "device/ParamFormat.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,12 +17,6 @@ constexpr int kIndexRevision = 2;
 constexpr int kIndexSendCR = 8;
 constexpr int kFirstSetting = 3;
 constexpr int kParamCount = 9;
-
-constexpr int kLabelLeft = 8;
-constexpr int kTrackLeft = 88;
-constexpr int kValueLeft = 244;
-constexpr int kFirstTrackTop = 48;
-constexpr int kRowHeight = 32;
 
 struct TrackSpec {
     const char *name;
@@ -41,11 +36,15 @@ constexpr TrackSpec kTracks[] = {
 
 void TFormConfigZudured::buildParamControls()
 {
+    // Rows of caption, control and value, sized by the desktop's font.
+    auto *grid = new QGridLayout(GroupBoxSetting);
+    grid->setColumnStretch(1, 1);
     auto *versionLabel = new QLabel(QStringLiteral("Version"), GroupBoxSetting);
-    versionLabel->setGeometry(kLabelLeft, 20, kTrackLeft - kLabelLeft, 21);
     LabeledVersion = new QLineEdit(GroupBoxSetting);
     LabeledVersion->setObjectName(QStringLiteral("LabeledVersion"));
-    LabeledVersion->setGeometry(kTrackLeft, 20, 60, 21);
+    LabeledVersion->setMaximumWidth(LabeledVersion->fontMetrics().horizontalAdvance(QStringLiteral("000.00")) + 16);
+    grid->addWidget(versionLabel, 0, 0);
+    grid->addWidget(LabeledVersion, 0, 1, Qt::AlignLeft);
     LabeledVersion->setReadOnly(true);
     LabeledVersion->installEventFilter(this);
     versionLabel->setBuddy(LabeledVersion);
@@ -55,24 +54,27 @@ void TFormConfigZudured::buildParamControls()
                          &LabelValTimeOutRX};
     for (int i = 0; i < 5; ++i) {
         const TrackSpec &spec = kTracks[i];
-        const int top = kFirstTrackTop + i * kRowHeight;
         auto *caption = new QLabel(QLatin1String(spec.caption), GroupBoxSetting);
-        caption->setGeometry(kLabelLeft, top, kTrackLeft - kLabelLeft, 24);
         QSlider *track = new QSlider(Qt::Horizontal, GroupBoxSetting);
         track->setObjectName(QLatin1String(spec.name));
-        track->setGeometry(kTrackLeft, top, kValueLeft - kTrackLeft - 6, 24);
+        track->setMinimumWidth(140);
+        caption->setBuddy(track);
         track->setRange(spec.min, spec.max);
         track->setValue(spec.initial);
         QLabel *value = new QLabel(ParamValueText(uint8_t(kFirstSetting + i), spec.initial), GroupBoxSetting);
         value->setObjectName(QLatin1String(spec.valueName));
-        value->setGeometry(kValueLeft, top, 305 - kValueLeft - 4, 24);
+        // Room for the longest value text, so that it never moves the track.
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("400 ms")) + 4);
+        grid->addWidget(caption, i + 1, 0);
+        grid->addWidget(track, i + 1, 1);
+        grid->addWidget(value, i + 1, 2);
         *tracks[i] = track;
         *values[i] = value;
     }
 
     CheckBoxCR = new QCheckBox(QStringLiteral("Send CR"), GroupBoxSetting);
     CheckBoxCR->setObjectName(QStringLiteral("CheckBoxCR"));
-    CheckBoxCR->setGeometry(kLabelLeft, kFirstTrackTop + 5 * kRowHeight + 2, 120, 24);
+    grid->addWidget(CheckBoxCR, 6, 0, 1, 3);
 
     // Programmatic changes (ShowParam) run the handlers as the operator's do.
     const auto onChange = [this](QSlider *track, void (TFormConfigZudured::*handler)()) {

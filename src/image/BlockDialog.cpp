@@ -7,8 +7,9 @@
 #include <QPushButton>
 
 namespace {
-// The edits accept what their hints say; the dialog refuses what lies
-// outside the image when OK is pressed.
+// The hints give the image's page range; the edits take any number up to
+// 4095, and the dialog refuses what lies outside the image when OK is
+// pressed, with a message that says why.
 constexpr int kEditMaximum = 4095;
 
 UpDownEdit *addEdit(QWidget *parent, const char *name, const QString &label, const QString &hint,
@@ -53,9 +54,9 @@ TFBlock::TFBlock(UiServices &ui, QWidget *parent)
     setWindowTitle(QStringLiteral("BlockSetup"));
     setFixedSize(218, 119);
 
-    LEStart = addEdit(this, "LEStart", QStringLiteral("Start"), QStringLiteral("0 - 4095"), 0, kEditMaximum, 8);
+    LEStart = addEdit(this, "LEStart", QStringLiteral("Start"), QStringLiteral("0 - 31"), 0, kEditMaximum, 8);
     LEStart->setStepMaximum(kPageCount - 1);
-    LECount = addEdit(this, "LECount", QStringLiteral("Count"), QStringLiteral("1 - 4096"), 1, kEditMaximum + 1, 76);
+    LECount = addEdit(this, "LECount", QStringLiteral("Count"), QStringLiteral("1 - 32"), 1, kEditMaximum + 1, 76);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 84, 75, 25);
@@ -63,9 +64,13 @@ TFBlock::TFBlock(UiServices &ui, QWidget *parent)
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(90, 84, 75, 25);
-    LETStart = addEdit(this, "LETStart", QStringLiteral("Target Start"), QStringLiteral("0 - 4095"), 0,
+    LETStart = addEdit(this, "LETStart", QStringLiteral("Target Start"), QStringLiteral("0 - 31"), 0,
                        kEditMaximum, 144);
     LETStart->setEnabled(false);
+    setTabOrder(LEStart, LECount);
+    setTabOrder(LECount, LETStart);
+    setTabOrder(LETStart, Button1);
+    setTabOrder(Button1, Button2);
 
     connect(LEStart, &UpDownEdit::arrowsClicked, this, &TFBlock::UDStartClick);
     connect(Button1, &QPushButton::clicked, this, &TFBlock::Button1Click);
@@ -112,7 +117,7 @@ void TFBlock::Button1Click()
     LECount->interpretText();
     const QString error = RangeError(Start(), Count());
     if (!error.isEmpty()) {
-        m_ui.showMessage(pos() + QPoint(20, 20), windowTitle(), error);
+        m_ui.showErrorAt(pos() + QPoint(20, 20), windowTitle(), error);
         return;
     }
     accept();

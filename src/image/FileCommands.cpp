@@ -1,5 +1,6 @@
 #include "ui/FormConfigZudured.h"
 
+#include "app/AppInfo.h"
 #include "app/ZavError.h"
 #include "image/BlockDialog.h"
 #include "image/FileDialogs.h"
@@ -125,6 +126,10 @@ void TFormConfigZudured::MStringsSaveClick()
 
 void TFormConfigZudured::MClearBufferClick()
 {
+    if (BufferChanged
+        && !ui().confirm(boxPosition(), applicationTitle(),
+                         QStringLiteral("Buffer changed. Clear it without saving ?")))
+        return;
     Image.Fill(0xFF);
     Image.ReadImagePage(AsciiTabPage, Image.CharsPageCopy);
     Image.ReadImagePage(ProgramPage, Image.ProgramPageCopy);

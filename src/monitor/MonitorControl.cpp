@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <QTimer>
 
 namespace {
@@ -35,7 +36,7 @@ void TFormConfigZudured::connectMonitoring()
 {
     UpDownPeriod = new QSpinBox(GroupBoxPeriod);
     UpDownPeriod->setObjectName(QStringLiteral("UpDownPeriod"));
-    UpDownPeriod->setGeometry(8, 16, 72, 21);
+    (new QVBoxLayout(GroupBoxPeriod))->addWidget(UpDownPeriod);
     UpDownPeriod->setRange(1, 240);
     UpDownPeriod->setSingleStep(1);
     if (auto *edit = UpDownPeriod->findChild<QLineEdit *>()) {

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
 // The panel's default look uses the classic desktop system colours: the
 // inactive caption text (active probe), the button face (passive probe)
@@ -17,6 +19,9 @@ const QColor kInactiveCaptionText(212, 208, 200);
 const QColor kButtonFace(240, 240, 240);
 const QColor kInactiveCaption(128, 128, 128);
 const QColor kMaroon(128, 0, 0);
+// State words on the off and error backgrounds.
+const QColor kStateWordColor(255, 255, 255);
+constexpr int kUnitGap = 3;
 
 constexpr int kArrowWidth = 16;
 constexpr int kArrowMin = -300;
@@ -123,6 +128,7 @@ TPanelSonda::TPanelSonda(QWidget *parent)
     , m_colorPasive(kButtonFace)
     , m_colorOff(kInactiveCaption)
     , m_colorError(kMaroon)
+    , m_readingColor(Qt::red)
     , m_items{QStringLiteral("off"), QStringLiteral("on"), QStringLiteral("pasiv"), QStringLiteral("activ"),
               QStringLiteral("error")}
 {
@@ -135,9 +141,6 @@ TPanelSonda::TPanelSonda(QWidget *parent)
     panelFont.setPointSize(20);
     panelFont.setBold(true);
     setFont(panelFont);
-    QPalette look = palette();
-    look.setColor(QPalette::WindowText, Qt::red);
-    setPalette(look);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this] {
         if (m_popup)
@@ -175,6 +178,85 @@ void TPanelSonda::setDP(uint8_t dp)
         return;
     m_dp = dp;
     UpdateDisplay();
+}
+
+void TPanelSonda::setReadingColor(const QColor &color)
+{
+    setColor(m_readingColor, color);
+}
+
+void TPanelSonda::setUnit(const QString &unit)
+{
+    if (unit == m_unit)
+        return;
+    m_unit = unit;
+    updateGeometry();
+    update();
+}
+
+void TPanelSonda::setLabel(const QString &label)
+{
+    if (label == m_label)
+        return;
+    m_label = label;
+    updateGeometry();
+    update();
+}
+
+QFont TPanelSonda::smallFont() const
+{
+    QFont small = font();
+    small.setPointSizeF(std::max(7.0, font().pointSizeF() * 0.4));
+    small.setBold(true);
+    return small;
+}
+
+QSize TPanelSonda::sizeHint() const
+{
+    const QFontMetrics value(font());
+    const QFontMetrics small(smallFont());
+    const int frame = 2 * frameWidth();
+    int width = value.horizontalAdvance(QStringLiteral("-300.0")) + frame + 8;
+    if (!m_unit.isEmpty())
+        width += kUnitGap + small.horizontalAdvance(m_unit);
+    int height = value.height() + frame + 2;
+    if (!m_label.isEmpty())
+        height += small.height();
+    return QSize(std::max(100, width), std::max(30, height));
+}
+
+void TPanelSonda::paintEvent(QPaintEvent *event)
+{
+    if (m_unit.isEmpty() && m_label.isEmpty()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QFrame::paintEvent(event);   // the bevel; the background is filled already
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    QRect area = contentsRect();
+    const QFont small = smallFont();
+    const QFontMetrics smallMetrics(small);
+    if (!m_label.isEmpty()) {
+        QRect labelArea = area;
+        labelArea.setTop(area.bottom() - smallMetrics.height());
+        painter.setFont(small);
+        painter.drawText(labelArea, Qt::AlignHCenter | Qt::AlignBottom, m_label);
+        area.setBottom(labelArea.top());
+    }
+    const bool reading = m_state == sActiv || m_state == sPasiv;
+    const QString unit = reading ? m_unit : QString();
+    const QFontMetrics valueMetrics(font());
+    const int textWidth = valueMetrics.horizontalAdvance(text());
+    const int unitWidth = unit.isEmpty() ? 0 : kUnitGap + smallMetrics.horizontalAdvance(unit);
+    const int left = area.left() + (area.width() - textWidth - unitWidth) / 2;
+    const int baseline = area.top() + (area.height() - valueMetrics.height()) / 2 + valueMetrics.ascent();
+    painter.setFont(font());
+    painter.drawText(QPoint(left, baseline), text());
+    if (!unit.isEmpty()) {
+        painter.setFont(small);
+        painter.drawText(QPoint(left + textWidth + kUnitGap, baseline), unit);
+    }
 }
 
 void TPanelSonda::setColor(QColor &field, const QColor &color)
@@ -331,8 +413,10 @@ void TPanelSonda::UpdateDisplay()
         break;
     }
     if (known) {
+        const bool reading = m_state == sPasiv || m_state == sActiv;
         QPalette look = palette();
         look.setColor(QPalette::Window, background);
+        look.setColor(QPalette::WindowText, reading ? m_readingColor : kStateWordColor);
         setPalette(look);
         if (m_upDown && (m_state == sPasiv || m_state == sActiv))
             m_upDown->setPosition(m_value);

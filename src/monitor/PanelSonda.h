@@ -98,6 +98,20 @@ public:
     QString Caption() const { return text(); }
     QColor backgroundColor() const;
 
+    // The colour of a reading (active and passive states); the state words
+    // of the off and error states are drawn in a light colour instead, so
+    // that they stay readable on the dark backgrounds of those states.
+    QColor ReadingColor() const { return m_readingColor; }
+    void setReadingColor(const QColor &color);
+    // Drawn beside the reading ("°C") and under it ("Temp") when set; the
+    // caption keeps the bare reading.
+    QString Unit() const { return m_unit; }
+    void setUnit(const QString &unit);
+    QString Label() const { return m_label; }
+    void setLabel(const QString &label);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     // Request fields: read and reset by the owner.
     int16_t RequestedValue = 0;
     bool RequestState = false;
@@ -108,8 +122,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont smallFont() const;
     void applyLockLevel();
     void setColor(QColor &field, const QColor &color);
     void createUpDown();
@@ -130,6 +146,9 @@ private:
     QColor m_colorPasive;
     QColor m_colorOff;
     QColor m_colorError;
+    QColor m_readingColor;
+    QString m_unit;
+    QString m_label;
     QStringList m_items;
     QPointer<TUpDown> m_upDown;
     QPointer<QMenu> m_popup;

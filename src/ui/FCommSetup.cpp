@@ -253,7 +253,7 @@ void TFCommSetup::LEditCustomBRExit()
         ButtonOK->setEnabled(true);
         return;
     }
-    m_ui.showMessage(pos() + QPoint(20, 20), QStringLiteral("Confirmation"),
+    m_ui.showErrorAt(pos() + QPoint(20, 20), QStringLiteral("Confirmation"),
                      QStringLiteral("Custom baud rate invalid number !"));
     ButtonOK->setEnabled(false);
 }

@@ -1,9 +1,11 @@
 #include "ui/FormAbout.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 constexpr int kLineHeight = 13;
+constexpr int kButtonRow = 33;
 } // namespace
 
 TFormAbout::TFormAbout(QWidget *parent)
@@ -24,14 +26,21 @@ TFormAbout::TFormAbout(QWidget *parent)
         label->setFont(font);
         m_lines[i] = label;
     }
+    m_ok = new QPushButton(QStringLiteral("OK"), this);
+    m_ok->setObjectName(QStringLiteral("ButtonOK"));
+    m_ok->setDefault(true);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     placeLines();
 }
 
 void TFormAbout::placeLines()
 {
-    const int top = (height() - kLineHeight * 5) / 2;
+    const int top = (height() - kButtonRow - kLineHeight * 5) / 2;
     for (int i = 0; i < 5; ++i)
         m_lines[i]->setGeometry(0, top + i * kLineHeight, width(), kLineHeight);
+    const QSize button = m_ok->sizeHint().expandedTo(QSize(75, 25));
+    m_ok->setGeometry((width() - button.width()) / 2, height() - kButtonRow + (kButtonRow - button.height()) / 2,
+                      button.width(), button.height());
 }
 
 void TFormAbout::SetConfigNumber(int number)
@@ -53,7 +62,7 @@ void TFormAbout::showEvent(QShowEvent *event)
 {
     m_lines[4]->setText(VersionLine());
     QDialog::showEvent(event);
-    // The box is 200 x 99 with its frame, once the frame is known.
+    // The box is kWidth x kHeight with its frame, once the frame is known.
     const QSize frame = frameGeometry().size() - geometry().size();
     const QSize client(kWidth - frame.width(), kHeight - frame.height());
     if (client != size()) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 // The About box: five centred lines; the last one shows the program's
 // version when the box is shown.
@@ -11,7 +12,7 @@ class TFormAbout : public QDialog {
 
 public:
     static constexpr int kWidth = 200;
-    static constexpr int kHeight = 99;
+    static constexpr int kHeight = 132;     // five lines and the OK button
 
     explicit TFormAbout(QWidget *parent = nullptr);
 
@@ -28,4 +29,5 @@ private:
     void placeLines();
 
     QLabel *m_lines[5] = {};
+    QPushButton *m_ok = nullptr;
 };

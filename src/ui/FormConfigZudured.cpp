@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "app/ZavError.h"
+#include "device/DeviceClock.h"
 #include "link/EscapeWatcher.h"
 #include "monitor/PanelSonda.h"
 #include "ui/UiServices.h"
@@ -9,19 +10,24 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTime>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
-constexpr int kMemoTopBelowParams = 312;
-constexpr int kMemoTopBelowClock = 72;
-
 QAction *addItem(QMenu *menu, const QString &caption, const char *name)
 {
     QAction *action = menu->addAction(caption);
@@ -87,134 +93,164 @@ void TFormConfigZudured::buildControls()
     central->setObjectName(QStringLiteral("Client"));
     setCentralWidget(central);
 
-    const auto probePanel = [central](const char *name, int left, const QString &hint, const QColor &fontColor) {
+    // Shades of the scheme's red, blue and maroon that stay readable on the
+    // panels' light backgrounds.
+    const auto probePanel = [central](const char *name, const QString &hint, const QString &label,
+                                      const QString &unit, const QColor &readingColor) {
         auto *panel = new TPanelSonda(central);
         panel->setObjectName(QLatin1String(name));
-        panel->setGeometry(left, 0, 100, 30);
         panel->setToolTip(hint);
-        QPalette look = panel->palette();
-        look.setColor(QPalette::WindowText, fontColor);
-        panel->setPalette(look);
+        panel->setLabel(label);
+        panel->setUnit(unit);
+        panel->setReadingColor(readingColor);
         panel->setState(sOff);
         return panel;
     };
-    PanelSondaTemp = probePanel("PanelSondaTemp", 0, QStringLiteral("Temperature"), Qt::red);
-    PanelSondaRH = probePanel("PanelSondaRH", 105, QStringLiteral("Relative humidity"), Qt::blue);
-    PanelSondaEMC = probePanel("PanelSondaEMC", 210, QStringLiteral("Equilibrium Moisture Content"),
-                               QColor(128, 0, 0));
+    PanelSondaTemp = probePanel("PanelSondaTemp", QStringLiteral("Temperature"), QStringLiteral("Temp"),
+                                QStringLiteral("\u00B0C"), QColor(176, 0, 0));
+    PanelSondaRH = probePanel("PanelSondaRH", QStringLiteral("Relative humidity"), QStringLiteral("RH"),
+                              QStringLiteral("%"), Qt::blue);
+    PanelSondaEMC = probePanel("PanelSondaEMC", QStringLiteral("Equilibrium Moisture Content"), QStringLiteral("EMC"),
+                               QStringLiteral("%"), QColor(128, 0, 0));
 
     EditTime = new QLineEdit(central);
     EditTime->setObjectName(QStringLiteral("EditTime"));
-    EditTime->setGeometry(0, 32, 310, 32);
     EditTime->setReadOnly(true);
-    EditTime->setText(QStringLiteral("Time: 00:00:00  Date: 01.01.2000"));
-    // 21 pixels bold, made smaller where the desktop's font is too wide
-    // for the clock text to fit the field.
+    EditTime->setText(ClockText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
     QFont clockFont = EditTime->font();
     clockFont.setBold(true);
-    for (int pixels = 21; pixels >= 12; --pixels) {
-        clockFont.setPixelSize(pixels);
-        if (QFontMetrics(clockFont).horizontalAdvance(EditTime->text()) <= EditTime->width() - 12)
-            break;
-    }
+    clockFont.setPointSize(16);
     EditTime->setFont(clockFont);
-    EditTime->setStyleSheet(QStringLiteral("QLineEdit { background: #c0c0c0; }"));
+    EditTime->setStyleSheet(QStringLiteral("QLineEdit { background: #c0c0c0; color: black; }"));
     EditTime->setContextMenuPolicy(Qt::CustomContextMenu);
+    fitClockField();
+
+    GroupBoxPeriod = new QGroupBox(QStringLiteral("Period log (min)"), central);
+    GroupBoxPeriod->setObjectName(QStringLiteral("GroupBoxPeriod"));
+    GroupBoxPeriod->setAutoFillBackground(true);
+    GroupBoxPeriod->hide();
 
     GroupBoxSetting = new QGroupBox(QStringLiteral("Params"), central);
     GroupBoxSetting->setObjectName(QStringLiteral("GroupBoxSetting"));
-    GroupBoxSetting->setGeometry(0, 64, 305, 241);
     GroupBoxSetting->setContextMenuPolicy(Qt::CustomContextMenu);
     GroupBoxSetting->hide();
 
-    // Listed after the box it overlaps, so that it shows on top of it.
-    GroupBoxPeriod = new QGroupBox(QStringLiteral("Period log (min)"), central);
-    GroupBoxPeriod->setObjectName(QStringLiteral("GroupBoxPeriod"));
-    GroupBoxPeriod->setGeometry(208, 8, 89, 49);
-    GroupBoxPeriod->hide();
-
     SMemo = new QPlainTextEdit(central);
     SMemo->setObjectName(QStringLiteral("SMemo"));
-    SMemo->setGeometry(0, kMemoTopBelowParams, 305, 91);
     SMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SMemo->setMinimumHeight(91);
     SMemo->setPlainText(QStringLiteral("Status"));
     SMemo->hide();
+
+    // Panels on top, the clock under them (the log period box beside it
+    // while it is open), then the parameter box and the status memo, which
+    // takes whatever height the window has to spare.
+    auto *panels = new QHBoxLayout;
+    panels->setSpacing(5);
+    for (TPanelSonda *panel : {PanelSondaTemp, PanelSondaRH, PanelSondaEMC})
+        panels->addWidget(panel);
+    auto *clockRow = new QHBoxLayout;
+    clockRow->addWidget(EditTime, 1);
+    clockRow->addWidget(GroupBoxPeriod);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(3);
+    column->addLayout(panels);
+    column->addLayout(clockRow);
+    column->addWidget(GroupBoxSetting);
+    column->addWidget(SMemo, 1);
+    column->addStretch(0);
 
     for (QWidget *w : std::initializer_list<QWidget *>{central, SMemo->viewport(), GroupBoxSetting, PanelSondaTemp,
                                                        PanelSondaRH, PanelSondaEMC, EditTime})
         w->installEventFilter(this);
+    GroupBoxPeriod->installEventFilter(this);
+}
+
+void TFormConfigZudured::fitClockField()
+{
+    // Wide enough for the whole clock text in the desktop's font.
+    const QFontMetrics metrics(EditTime->font());
+    EditTime->setMinimumWidth(metrics.horizontalAdvance(EditTime->text()) + 16);
 }
 
 void TFormConfigZudured::buildMainMenu()
 {
     QMenuBar *bar = menuBar();
 
-    QMenu *file = bar->addMenu(QStringLiteral("File"));
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MFile"));
-    QMenu *params = addSubmenu(file, QStringLiteral("Param"), "MFParams");
-    MLoadParams = addItem(params, QStringLiteral("Load"), "MLoadParams");
-    MSaveParams = addItem(params, QStringLiteral("Save"), "MSaveParams");
-    QMenu *bin = addSubmenu(file, QStringLiteral("BIN"), "MFBin");
-    QMenu *binLoad = addSubmenu(bin, QStringLiteral("Load"), "MLoadBin");
-    MLoadBINAll = addItem(binLoad, QStringLiteral("All"), "MLoadBINAll");
-    MAsciiLoad = addItem(binLoad, QStringLiteral("Ascii tab"), "MAsciiLoad");
-    MStringsLoad = addItem(binLoad, QStringLiteral("Strings"), "MStringsLoad");
-    QMenu *binSave = addSubmenu(bin, QStringLiteral("Save"), "MSaveBin");
-    MSaveBINAll = addItem(binSave, QStringLiteral("All"), "MSaveBINAll");
-    MAsciiSave = addItem(binSave, QStringLiteral("Ascii tab"), "MAsciiSave");
-    MStringsSave = addItem(binSave, QStringLiteral("Strings"), "MStringsSave");
+    QMenu *params = addSubmenu(file, QStringLiteral("&Param"), "MFParams");
+    MLoadParams = addItem(params, QStringLiteral("&Load"), "MLoadParams");
+    MSaveParams = addItem(params, QStringLiteral("&Save"), "MSaveParams");
+    QMenu *bin = addSubmenu(file, QStringLiteral("&BIN"), "MFBin");
+    QMenu *binLoad = addSubmenu(bin, QStringLiteral("&Load"), "MLoadBin");
+    MLoadBINAll = addItem(binLoad, QStringLiteral("&All"), "MLoadBINAll");
+    MAsciiLoad = addItem(binLoad, QStringLiteral("Ascii &tab"), "MAsciiLoad");
+    MStringsLoad = addItem(binLoad, QStringLiteral("&Strings"), "MStringsLoad");
+    QMenu *binSave = addSubmenu(bin, QStringLiteral("&Save"), "MSaveBin");
+    MSaveBINAll = addItem(binSave, QStringLiteral("&All"), "MSaveBINAll");
+    MAsciiSave = addItem(binSave, QStringLiteral("Ascii &tab"), "MAsciiSave");
+    MStringsSave = addItem(binSave, QStringLiteral("&Strings"), "MStringsSave");
     file->addSeparator();
-    QMenu *logging = addSubmenu(file, QStringLiteral("Logging"), "MLoging");
-    MEnableLog = addCheckItem(logging, QStringLiteral("Enable"), "MEnableLog");
-    MFileLog = addItem(logging, QStringLiteral("File"), "MFileLog");
-    MPeriodLog = addItem(logging, QStringLiteral("Period"), "MPeriodLog");
-    MTrends = addItem(logging, QStringLiteral("Trends…"), "MTrends");
+    QMenu *logging = addSubmenu(file, QStringLiteral("&Logging"), "MLoging");
+    MEnableLog = addCheckItem(logging, QStringLiteral("&Enable"), "MEnableLog");
+    MFileLog = addItem(logging, QStringLiteral("&File"), "MFileLog");
+    MPeriodLog = addItem(logging, QStringLiteral("&Period"), "MPeriodLog");
+    MTrends = addItem(logging, QStringLiteral("&Trends…"), "MTrends");
     MTrends->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     file->addSeparator();
-    MExit = addItem(file, QStringLiteral("Exit"), "MExit");
+    MExit = addItem(file, QStringLiteral("E&xit"), "MExit");
 
-    QMenu *device = bar->addMenu(QStringLiteral("ZAV display"));
+    QMenu *device = bar->addMenu(QStringLiteral("&ZAV display"));
     device->setObjectName(QStringLiteral("MZudured"));
-    MReadAll = addItem(device, QStringLiteral("Read All"), "MReadAll");
-    QMenu *clock = addSubmenu(device, QStringLiteral("Clock"), "MClock");
-    MClockRead = addItem(clock, QStringLiteral("Read"), "MClockRead");
-    MClockWrite = addItem(clock, QStringLiteral("Write PC time"), "MClockWrite");
-    QMenu *param = addSubmenu(device, QStringLiteral("Param"), "MSParam");
-    MParamRead = addItem(param, QStringLiteral("Read"), "MParamRead");
-    MParamWrite = addItem(param, QStringLiteral("Write"), "MParamWrite");
-    QMenu *deviceBin = addSubmenu(device, QStringLiteral("BIN"), "MSBin");
-    QMenu *binRead = addSubmenu(deviceBin, QStringLiteral("Read"), "MBinRead");
-    MAsciiRead = addItem(binRead, QStringLiteral("Ascii tab"), "MAsciiRead");
-    MStringsRead = addItem(binRead, QStringLiteral("Strings"), "MStringsRead");
-    QMenu *binWrite = addSubmenu(deviceBin, QStringLiteral("Write"), "MBinWrite");
-    MAsciiWrite = addItem(binWrite, QStringLiteral("Ascii tab"), "MAsciiWrite");
-    MStringsWrite = addItem(binWrite, QStringLiteral("Strings"), "MStringsWrite");
-    QMenu *measure = addSubmenu(device, QStringLiteral("Read Measure"), "MReadMeasure");
-    MMeasureAll = addItem(measure, QStringLiteral("All"), "MMeasureAll");
-    MTemp = addItem(measure, QStringLiteral("Temp"), "MTemp");
-    MRH = addItem(measure, QStringLiteral("RH"), "MRH");
-    MEMC = addItem(measure, QStringLiteral("EMC"), "MEMC");
+    MReadAll = addItem(device, QStringLiteral("&Read All"), "MReadAll");
+    QMenu *clock = addSubmenu(device, QStringLiteral("&Clock"), "MClock");
+    MClockRead = addItem(clock, QStringLiteral("&Read"), "MClockRead");
+    MClockWrite = addItem(clock, QStringLiteral("&Write PC time"), "MClockWrite");
+    QMenu *param = addSubmenu(device, QStringLiteral("&Param"), "MSParam");
+    MParamRead = addItem(param, QStringLiteral("&Read"), "MParamRead");
+    MParamWrite = addItem(param, QStringLiteral("&Write"), "MParamWrite");
+    QMenu *deviceBin = addSubmenu(device, QStringLiteral("&BIN"), "MSBin");
+    QMenu *binRead = addSubmenu(deviceBin, QStringLiteral("&Read"), "MBinRead");
+    MAsciiRead = addItem(binRead, QStringLiteral("&Ascii tab"), "MAsciiRead");
+    MStringsRead = addItem(binRead, QStringLiteral("&Strings"), "MStringsRead");
+    QMenu *binWrite = addSubmenu(deviceBin, QStringLiteral("&Write"), "MBinWrite");
+    MAsciiWrite = addItem(binWrite, QStringLiteral("&Ascii tab"), "MAsciiWrite");
+    MStringsWrite = addItem(binWrite, QStringLiteral("&Strings"), "MStringsWrite");
+    QMenu *measure = addSubmenu(device, QStringLiteral("Read &Measure"), "MReadMeasure");
+    MMeasureAll = addItem(measure, QStringLiteral("&All"), "MMeasureAll");
+    MTemp = addItem(measure, QStringLiteral("&Temp"), "MTemp");
+    MRH = addItem(measure, QStringLiteral("R&H"), "MRH");
+    MEMC = addItem(measure, QStringLiteral("&EMC"), "MEMC");
     device->addSeparator();
-    MClearBuffer = addItem(device, QStringLiteral("Clear Buffer"), "MClearBuffer");
+    MClearBuffer = addItem(device, QStringLiteral("Clear B&uffer"), "MClearBuffer");
     device->addSeparator();
-    QMenu *view = addSubmenu(device, QStringLiteral("View"), "MView");
-    MSetting = addCheckItem(view, QStringLiteral("Params"), "MSetting");
-    MStatus = addCheckItem(view, QStringLiteral("Status"), "MStatus");
+    QMenu *view = addSubmenu(device, QStringLiteral("&View"), "MView");
+    MSetting = addCheckItem(view, QStringLiteral("&Params"), "MSetting");
+    MStatus = addCheckItem(view, QStringLiteral("&Status"), "MStatus");
 
-    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu *edit = bar->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("MEdit"));
-    MChar = addItem(edit, QStringLiteral("BIN Chars"), "MChar");
-    MStrings = addItem(edit, QStringLiteral("BIN Strings"), "MStrings");
+    MChar = addItem(edit, QStringLiteral("BIN &Chars"), "MChar");
+    MStrings = addItem(edit, QStringLiteral("BIN &Strings"), "MStrings");
 
-    QMenu *setup = bar->addMenu(QStringLiteral("Setup"));
+    QMenu *setup = bar->addMenu(QStringLiteral("&Setup"));
     setup->setObjectName(QStringLiteral("MSetup"));
-    MComm = addItem(setup, QStringLiteral("Comm"), "MComm");
-    MHide = addCheckItem(setup, QStringLiteral("Hide"), "MHide");
+    MComm = addItem(setup, QStringLiteral("&Comm"), "MComm");
+    MHide = addCheckItem(setup, QStringLiteral("&Hide"), "MHide");
 
-    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("MHelp"));
-    MHelp1 = addItem(help, QStringLiteral("Help"), "MHelp1");
-    MAbout = addItem(help, QStringLiteral("About"), "MAbout");
+    MHelp1 = addItem(help, QStringLiteral("&Help"), "MHelp1");
+    MAbout = addItem(help, QStringLiteral("&About"), "MAbout");
+
+    MReadAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    MMeasureAll->setShortcut(QKeySequence(Qt::Key_F5));
+    MSaveBINAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MLoadBINAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    MExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    MHelp1->setShortcut(QKeySequence(Qt::Key_F1));
 
     onTriggered(MExit, &TFormConfigZudured::MExitClick);
     onTriggered(MSetting, &TFormConfigZudured::MSettingClick);
@@ -225,55 +261,57 @@ void TFormConfigZudured::buildContextMenus()
 {
     PopupMenuParam = new QMenu(this);
     PopupMenuParam->setObjectName(QStringLiteral("PopupMenuParam"));
-    PMRead = addItem(PopupMenuParam, QStringLiteral("Read"), "PMRead");
-    PMWrite = addItem(PopupMenuParam, QStringLiteral("Write"), "PMWrite");
+    PMRead = addItem(PopupMenuParam, QStringLiteral("&Read"), "PMRead");
+    PMWrite = addItem(PopupMenuParam, QStringLiteral("&Write"), "PMWrite");
     connect(GroupBoxSetting, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenuParam->popup(GroupBoxSetting->mapToGlobal(at)); });
 
     PopupMenuSat = new QMenu(this);
     PopupMenuSat->setObjectName(QStringLiteral("PopupMenuSat"));
-    MReadClock = addItem(PopupMenuSat, QStringLiteral("Read"), "MReadClock");
-    MWriteClock = addItem(PopupMenuSat, QStringLiteral("Write PC time"), "MWriteClock");
+    MReadClock = addItem(PopupMenuSat, QStringLiteral("&Read"), "MReadClock");
+    MWriteClock = addItem(PopupMenuSat, QStringLiteral("&Write PC time"), "MWriteClock");
     connect(EditTime, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PopupMenuSat->popup(EditTime->mapToGlobal(at)); });
+
+    buildMemoMenu();
 
     PopupMenuTry = new QMenu(this);
     PopupMenuTry->setObjectName(QStringLiteral("PopupMenuTry"));
     PopupMenuTry->setToolTipsVisible(true);
-    MFont = addItem(PopupMenuTry, QStringLiteral("Font"), "MFont");
+    MFont = addItem(PopupMenuTry, QStringLiteral("&Font"), "MFont");
     MFont->setToolTip(QStringLiteral("Change font, size, color"));
-    MPosition = addSubmenu(PopupMenuTry, QStringLiteral("Position"), "MPosition");
+    MPosition = addSubmenu(PopupMenuTry, QStringLiteral("&Position"), "MPosition");
     MPosition->menuAction()->setToolTip(QStringLiteral("Change position"));
     PositionGroup = new QActionGroup(this);
     PositionGroup->setExclusive(true);
     const char *positionNames[] = {"MTopLeft", "MTopRight", "MDownLeft", "MDownRight", "MCenter", "MExact"};
-    const QStringList positionCaptions = {QStringLiteral("Top Left"), QStringLiteral("Top Right"),
-                                          QStringLiteral("Down Left"), QStringLiteral("Down Right"),
-                                          QStringLiteral("Center"), QStringLiteral("Exact")};
+    const QStringList positionCaptions = {QStringLiteral("&Top Left"), QStringLiteral("Top &Right"),
+                                          QStringLiteral("&Down Left"), QStringLiteral("Do&wn Right"),
+                                          QStringLiteral("&Center"), QStringLiteral("&Exact")};
     for (int i = 0; i < positionCaptions.size(); ++i) {
         QAction *item = addCheckItem(MPosition, positionCaptions.at(i), positionNames[i]);
         item->setData(i + 1);
         PositionGroup->addAction(item);
         PositionItems.append(item);
     }
-    MContent = addSubmenu(PopupMenuTry, QStringLiteral("Content"), "MContent");
+    MContent = addSubmenu(PopupMenuTry, QStringLiteral("&Content"), "MContent");
     MContent->menuAction()->setToolTip(QStringLiteral("Change content to view"));
     MContent->setToolTipsVisible(true);
-    MTime = addCheckItem(MContent, QStringLiteral("Time"), "MTime");
+    MTime = addCheckItem(MContent, QStringLiteral("&Time"), "MTime");
     MTime->setToolTip(QStringLiteral("Time"));
-    MDate = addCheckItem(MContent, QStringLiteral("Date"), "MDate");
+    MDate = addCheckItem(MContent, QStringLiteral("&Date"), "MDate");
     MDate->setToolTip(QStringLiteral("Date"));
-    MTemp1 = addCheckItem(MContent, QStringLiteral("Temp"), "MTemp1");
+    MTemp1 = addCheckItem(MContent, QStringLiteral("T&emp"), "MTemp1");
     MTemp1->setToolTip(QStringLiteral("Temperature"));
-    MRH1 = addCheckItem(MContent, QStringLiteral("RH"), "MRH1");
+    MRH1 = addCheckItem(MContent, QStringLiteral("&RH"), "MRH1");
     MRH1->setToolTip(QStringLiteral("Relative Humidity"));
-    MEMC1 = addCheckItem(MContent, QStringLiteral("EMC"), "MEMC1");
+    MEMC1 = addCheckItem(MContent, QStringLiteral("E&MC"), "MEMC1");
     MEMC1->setToolTip(QStringLiteral("Equilibrium Moisture Content"));
     for (QAction *item : {MTime, MDate, MTemp1, MRH1, MEMC1})
         item->setChecked(true);
-    MShow = addItem(PopupMenuTry, QStringLiteral("Show"), "MShow");
+    MShow = addItem(PopupMenuTry, QStringLiteral("&Show"), "MShow");
     MShow->setToolTip(QStringLiteral("Back to config window"));
-    MExit2 = addItem(PopupMenuTry, QStringLiteral("Exit"), "MExit2");
+    MExit2 = addItem(PopupMenuTry, QStringLiteral("E&xit"), "MExit2");
     onTriggered(MExit2, &TFormConfigZudured::MExitClick);
 }
 
@@ -310,12 +348,45 @@ QString TFormConfigZudured::windowCaptionBase() const
 
 void TFormConfigZudured::AddStatusLine(const QString &line)
 {
-    SMemo->appendPlainText(line);
+    SMemo->appendPlainText(QTime::currentTime().toString(QStringLiteral("hh:mm:ss ")) + line);
+}
+
+void TFormConfigZudured::buildMemoMenu()
+{
+    PopupMenuMemo = new QMenu(this);
+    PopupMenuMemo->setObjectName(QStringLiteral("PopupMenuMemo"));
+    MMemoCopy = addItem(PopupMenuMemo, QStringLiteral("&Copy"), "MMemoCopy");
+    MMemoSave = addItem(PopupMenuMemo, QStringLiteral("&Save..."), "MMemoSave");
+    MMemoClear = addItem(PopupMenuMemo, QStringLiteral("C&lear"), "MMemoClear");
+    SMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SMemo, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { PopupMenuMemo->popup(SMemo->mapToGlobal(at)); });
+    // The selection, or the whole journal when nothing is selected.
+    connect(MMemoCopy, &QAction::triggered, this, [this] {
+        const QString selected = SMemo->textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QGuiApplication::clipboard()->setText(selected.isEmpty() ? SMemo->toPlainText() : selected);
+    });
+    onTriggered(MMemoSave, &TFormConfigZudured::saveStatusMemo);
+    connect(MMemoClear, &QAction::triggered, SMemo, &QPlainTextEdit::clear);
+}
+
+void TFormConfigZudured::saveStatusMemo()
+{
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save status");
+    request.filters = QStringList{QStringLiteral("Text file (*.txt)"), QStringLiteral("All files (*)")};
+    request.folder = LastSaveFolder;
+    if (!m_ui.saveFile(request))
+        return;
+    QSaveFile file(request.chosenPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)
+        || file.write(SMemo->toPlainText().toUtf8() + '\n') < 0 || !file.commit())
+        throw ZavError(QStringLiteral("Cannot write ") + request.chosenPath + QStringLiteral(": ") + file.errorString());
 }
 
 void TFormConfigZudured::showConnectError(const QString &text)
 {
-    m_ui.showMessage(boxPosition(), applicationTitle(), QStringLiteral("Error while connecting:\r") + text);
+    m_ui.showErrorAt(boxPosition(), applicationTitle(), QStringLiteral("Error while connecting:\r") + text);
 }
 
 void TFormConfigZudured::setBusyCursor(bool busy)
@@ -355,19 +426,22 @@ void TFormConfigZudured::MStatusClick()
 
 void TFormConfigZudured::placeStatusMemo()
 {
-    SMemo->move(0, GroupBoxSetting->isVisibleTo(this) ? kMemoTopBelowParams : kMemoTopBelowClock);
+    // The layout keeps the memo under the parameter box, or under the clock
+    // while the box is hidden.
     adjustToContent();
 }
 
 void TFormConfigZudured::adjustToContent()
 {
-    QRect content;
-    for (QWidget *child : centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(this) && !child->isWindow())
-            content = content.united(child->geometry());
-    centralWidget()->setFixedSize(content.right() + 1, content.bottom() + 1);
-    const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(content.right() + 1, content.bottom() + 1 + menuHeight);
+    centralWidget()->layout()->activate();
+    layout()->activate();
+    const QSize hint = sizeHint();
+    // Each view has its own height, the memo starting at its least; with
+    // the memo shown the operator may make the window taller and the memo
+    // takes the extra height, without it nothing could use more height.
+    const bool memo = SMemo->isVisibleTo(this);
+    setMaximumHeight(memo ? QWIDGETSIZE_MAX : hint.height());
+    resize(std::max(width(), hint.width()), memo ? minimumSizeHint().height() : hint.height());
 }
 
 void TFormConfigZudured::FormMouseDown()
@@ -379,6 +453,9 @@ bool TFormConfigZudured::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         FormMouseDown();
+    // The log period box opens beside the clock and may need more room.
+    if (watched == GroupBoxPeriod && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
+        adjustToContent();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -389,6 +466,17 @@ void TFormConfigZudured::MExitClick()
 
 void TFormConfigZudured::closeEvent(QCloseEvent *event)
 {
+    // Unsaved contents: save, drop them, or keep the window open.
+    if (!m_closing && !m_quietShutdown && BufferChanged && !m_bufferQuestionAnswered) {
+        const UiServices::Answer answer
+            = m_ui.question(boxPosition(), applicationTitle(), QStringLiteral("Buffer changed. Save file ?"));
+        if (answer == UiServices::Answer::Cancel) {
+            event->ignore();
+            return;
+        }
+        m_bufferQuestionAnswered = true;
+        m_saveAtClose = answer == UiServices::Answer::Yes;
+    }
     if (!m_closing) {
         m_closing = true;
         FormClose();

@@ -219,6 +219,8 @@ public:
     QAction *PMRead = nullptr, *PMWrite = nullptr;
     QMenu *PopupMenuSat = nullptr;
     QAction *MReadClock = nullptr, *MWriteClock = nullptr;
+    QMenu *PopupMenuMemo = nullptr;        // on SMemo
+    QAction *MMemoCopy = nullptr, *MMemoSave = nullptr, *MMemoClear = nullptr;
     QMenu *PopupMenuTry = nullptr;
     QAction *MFont = nullptr;
     QMenu *MPosition = nullptr;
@@ -266,7 +268,10 @@ private:
     void buildControls();
     void buildMainMenu();
     void buildContextMenus();
+    void buildMemoMenu();
+    void saveStatusMemo();
     void placeStatusMemo();
+    void fitClockField();
     void adjustToContent();
 
     void readCommSection(TIniFile &ini);
@@ -318,4 +323,7 @@ private:
     QStringList m_arguments;
     bool m_closing = false;
     bool m_quietShutdown = false;
+    // The close question was answered before the shutdown ran.
+    bool m_bufferQuestionAnswered = false;
+    bool m_saveAtClose = false;
 };

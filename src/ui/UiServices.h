@@ -30,8 +30,19 @@ public:
     virtual void showError(const QString &text) = 0;
     // An information box with one OK button at a screen position.
     virtual void showMessage(const QPoint &topLeft, const QString &title, const QString &text) = 0;
+    // An error box (error icon, one OK button) at a screen position.
+    virtual void showErrorAt(const QPoint &topLeft, const QString &title, const QString &text)
+    {
+        showMessage(topLeft, title, text);
+    }
     // A Yes/No question at a screen position; true for Yes.
     virtual bool confirm(const QPoint &topLeft, const QString &title, const QString &text) = 0;
+    // A Yes/No/Cancel question at a screen position.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer question(const QPoint &topLeft, const QString &title, const QString &text)
+    {
+        return confirm(topLeft, title, text) ? Answer::Yes : Answer::No;
+    }
     virtual bool openFile(FileDialogRequest &request) = 0;
     virtual bool saveFile(FileDialogRequest &request) = 0;
     // Font dialog preset with font and colour; true when confirmed.
@@ -46,7 +57,9 @@ class WidgetUi : public UiServices {
 public:
     void showError(const QString &text) override;
     void showMessage(const QPoint &topLeft, const QString &title, const QString &text) override;
+    void showErrorAt(const QPoint &topLeft, const QString &title, const QString &text) override;
     bool confirm(const QPoint &topLeft, const QString &title, const QString &text) override;
+    Answer question(const QPoint &topLeft, const QString &title, const QString &text) override;
     bool openFile(FileDialogRequest &request) override;
     bool saveFile(FileDialogRequest &request) override;
     bool chooseFont(QFont &font, QColor &color) override;

@@ -47,6 +47,26 @@ void WidgetUi::showMessage(const QPoint &topLeft, const QString &title, const QS
     runBoxAt(box, topLeft);
 }
 
+void WidgetUi::showErrorAt(const QPoint &topLeft, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    runBoxAt(box, topLeft);
+}
+
+UiServices::Answer WidgetUi::question(const QPoint &topLeft, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (runBoxAt(box, topLeft)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return Answer::Cancel;
+    }
+}
+
 bool WidgetUi::confirm(const QPoint &topLeft, const QString &title, const QString &text)
 {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 ControllerFixture::ControllerFixture(const QString &settingsText, const QStringList &extraArguments)
     : m_oldHome(qgetenv("HOME"))
@@ -49,7 +50,10 @@ QString ControllerFixture::readSettings() const
 
 QString ControllerFixture::memoText() const
 {
-    return form->SMemo->toPlainText();
+    // Without the time stamp that starts every line.
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d "),
+                                          QRegularExpression::MultilineOption);
+    return form->SMemo->toPlainText().remove(stamp);
 }
 
 QStringList ControllerFixture::memoLines() const

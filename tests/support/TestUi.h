@@ -16,7 +16,9 @@ public:
     struct Box { QPoint at; QString title; QString text; };
 
     QStringList errors;              // standard error boxes
-    QList<Box> messages;             // information boxes
+    QList<Box> messages;             // information and error boxes at a place
+    QStringList errorIconTexts;      // those of them that carry the error icon
+    QList<Answer> threeWayAnswers;   // queued Yes/No/Cancel answers
     QList<Box> questions;            // Yes/No questions asked
     QList<bool> answers;             // queued answers to questions
     QStringList openAnswers;         // queued open-dialog paths ("" cancels)
@@ -33,6 +35,18 @@ public:
     void showMessage(const QPoint &at, const QString &title, const QString &text) override
     {
         messages << Box{at, title, text};
+    }
+    void showErrorAt(const QPoint &at, const QString &title, const QString &text) override
+    {
+        errorIconTexts << text;
+        showMessage(at, title, text);
+    }
+    Answer question(const QPoint &at, const QString &title, const QString &text) override
+    {
+        if (threeWayAnswers.isEmpty())
+            return UiServices::question(at, title, text);
+        questions << Box{at, title, text};
+        return threeWayAnswers.takeFirst();
     }
     bool confirm(const QPoint &at, const QString &title, const QString &text) override
     {

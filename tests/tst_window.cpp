@@ -1,0 +1,335 @@
+// The main window as the operator sees it: readable panels in every state,
+// a layout without overlaps or cut captions, a window that can grow.
+#include "ControllerFixture.h"
+
+#include "device/DeviceClock.h"
+#include "monitor/PanelSonda.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+double channel(int value)
+{
+    const double c = value / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor &color)
+{
+    return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A caption is cut when its widget is narrower than the text needs.
+QString cutCaption(QWidget *w)
+{
+    if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().isEmpty()
+                                                 && label->width() < label->sizeHint().width())
+        return label->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->width() < button->sizeHint().width())
+        return button->text();
+    if (auto *box = qobject_cast<QGroupBox *>(w); box && box->width() < box->minimumSizeHint().width())
+        return box->title();
+    if (auto *edit = qobject_cast<QLineEdit *>(w);
+        edit && edit->width() < edit->fontMetrics().horizontalAdvance(edit->text()) + 8)
+        return edit->text();
+    if (auto *panel = qobject_cast<TPanelSonda *>(w);
+        panel && (panel->width() < panel->sizeHint().width() || panel->height() < panel->sizeHint().height()))
+        return panel->objectName();
+    return {};
+}
+
+// Every problem of the shown window's layout, as text; empty when none.
+QStringList layoutProblems(QWidget *root)
+{
+    QStringList problems;
+    const QList<QWidget *> widgets = root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        if (!w->isVisibleTo(root) || w->isWindow() || qobject_cast<QMenu *>(w))
+            continue;
+        const QString cut = cutCaption(w);
+        if (!cut.isEmpty())
+            problems << QStringLiteral("cut: ") + cut;
+        if (!w->parentWidget() || w->parentWidget()->isWindow())
+            continue;
+        if (!w->parentWidget()->rect().contains(w->geometry()) && !qobject_cast<QAbstractScrollArea *>(w->parentWidget()))
+            problems << QStringLiteral("outside its parent: ") + w->objectName() + QLatin1Char(' ')
+                            + w->metaObject()->className();
+    }
+    // Siblings in the window's client area must not overlap.
+    const QList<QWidget *> top = root->findChild<QWidget *>(QStringLiteral("Client"))
+                                     ->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (int i = 0; i < top.size(); ++i)
+        for (int j = i + 1; j < top.size(); ++j)
+            if (top[i]->isVisibleTo(root) && top[j]->isVisibleTo(root)
+                && top[i]->geometry().intersects(top[j]->geometry()))
+                problems << QStringLiteral("overlap: ") + top[i]->objectName() + QLatin1Char('/') + top[j]->objectName();
+    return problems;
+}
+} // namespace
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void panelContrastInEveryState_data();
+    void panelContrastInEveryState();
+    void panelsShowLabelAndUnit();
+    void layoutInEveryView();
+    void layoutAtHighDpi();
+    void memoTakesTheExtraHeight();
+    void clockPlaceholderHasTheReadFormat();
+    void shortcutsAndMnemonics_data();
+    void shortcutsAndMnemonics();
+    void everyMenuEntryHasAMnemonic();
+    void clearBufferAsksFirst();
+    void exitQuestionCanBeCancelled();
+    void memoLinesAreStampedAndCanBeSaved();
+    void connectErrorCarriesTheErrorIcon();
+};
+
+void TestWindow::panelContrastInEveryState_data()
+{
+    QTest::addColumn<QString>("panel");
+    QTest::addColumn<int>("state");
+    for (const char *panel : {"PanelSondaTemp", "PanelSondaRH", "PanelSondaEMC"})
+        for (int state : {sOff, sPasiv, sActiv, sError})
+            QTest::addRow("%s %d", panel, state) << QString::fromLatin1(panel) << state;
+}
+
+// Large bold text needs a contrast ratio of at least 3:1.
+void TestWindow::panelContrastInEveryState()
+{
+    QFETCH(QString, panel);
+    QFETCH(int, state);
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    auto *p = fixture.form->findChild<TPanelSonda *>(panel);
+    QVERIFY(p);
+    p->setValue(235);
+    p->setState(TSondaState(state));
+    const QPalette look = p->palette();
+    const double ratio = contrast(look.color(QPalette::WindowText), look.color(QPalette::Window));
+    QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("contrast %1").arg(ratio)));
+}
+
+void TestWindow::panelsShowLabelAndUnit()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    const TFormConfigZudured &form = *fixture.form;
+    QCOMPARE(form.PanelSondaTemp->Label(), QStringLiteral("Temp"));
+    QCOMPARE(form.PanelSondaRH->Label(), QStringLiteral("RH"));
+    QCOMPARE(form.PanelSondaEMC->Label(), QStringLiteral("EMC"));
+    QCOMPARE(form.PanelSondaTemp->Unit(), QStringLiteral("\u00B0C"));
+    QCOMPARE(form.PanelSondaRH->Unit(), QStringLiteral("%"));
+    QCOMPARE(form.PanelSondaEMC->Unit(), QStringLiteral("%"));
+    // The caption, which the log and the on-screen display copy, keeps the
+    // bare reading.
+    form.PanelSondaTemp->setState(sActiv);
+    form.PanelSondaTemp->setValue(-53);
+    QCOMPARE(form.PanelSondaTemp->Caption(), QStringLiteral("-5.3"));
+}
+
+void TestWindow::layoutInEveryView()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto check = [&form](const char *view) {
+        QCoreApplication::processEvents();
+        const QStringList problems = layoutProblems(&form);
+        if (!problems.isEmpty())
+            qWarning() << view << problems;
+        return problems.isEmpty();
+    };
+    QVERIFY(check("panels and clock"));
+    form.MSetting->trigger();
+    QVERIFY(check("with params"));
+    form.MStatus->trigger();
+    QVERIFY(check("with both"));
+    QVERIFY(form.SMemo->geometry().top() > form.GroupBoxSetting->geometry().bottom());
+    form.MSetting->trigger();
+    QVERIFY(check("with memo"));
+    QVERIFY(form.SMemo->geometry().top() > form.EditTime->geometry().bottom());
+    form.MPeriodLog->trigger();
+    QVERIFY(form.GroupBoxPeriod->isVisible());
+    QVERIFY(check("with the log period box"));
+}
+
+// The same checks with the fonts of a 144 dpi desktop, in a child process
+// because the font resolution is fixed when the application starts.
+void TestWindow::layoutAtHighDpi()
+{
+    if (qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        QSKIP("already the child");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("layoutInEveryView")});
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+void TestWindow::memoTakesTheExtraHeight()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Without the memo the window cannot grow in height.
+    QCOMPARE(form.maximumHeight(), form.height());
+    form.MStatus->trigger();
+    QCoreApplication::processEvents();
+    const int memoHeight = form.SMemo->height();
+    const int panelHeight = form.PanelSondaTemp->height();
+    form.resize(form.width() + 50, form.height() + 200);
+    QCoreApplication::processEvents();
+    QTRY_COMPARE(form.SMemo->height(), memoHeight + 200);
+    QCOMPARE(form.PanelSondaTemp->height(), panelHeight);
+    QVERIFY(layoutProblems(&form).isEmpty());
+}
+
+void TestWindow::clockPlaceholderHasTheReadFormat()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    QCOMPARE(fixture.form->EditTime->text(), ClockText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
+}
+
+void TestWindow::shortcutsAndMnemonics_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("Read All") << "MReadAll" << QKeySequence(Qt::CTRL | Qt::Key_R);
+    QTest::newRow("Read Measure") << "MMeasureAll" << QKeySequence(Qt::Key_F5);
+    QTest::newRow("BIN Save All") << "MSaveBINAll" << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("BIN Load All") << "MLoadBINAll" << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("Exit") << "MExit" << QKeySequence(Qt::CTRL | Qt::Key_Q);
+}
+
+void TestWindow::shortcutsAndMnemonics()
+{
+    QFETCH(QString, action);
+    QFETCH(QKeySequence, keys);
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    auto *item = fixture.form->findChild<QAction *>(action);
+    QVERIFY(item);
+    QCOMPARE(item->shortcut(), keys);
+    // Alt+F opens File, where X is Exit.
+    QCOMPARE(fixture.form->findChild<QMenu *>(QStringLiteral("MFile"))->title(), QStringLiteral("&File"));
+    QCOMPARE(fixture.form->MExit->text(), QStringLiteral("E&xit"));
+}
+
+// Every entry of every menu has its own underlined letter.
+void TestWindow::everyMenuEntryHasAMnemonic()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    const QList<QMenu *> menus = fixture.form->findChildren<QMenu *>();
+    QVERIFY(menus.size() > 10);
+    for (QMenu *menu : menus) {
+        QSet<QChar> letters;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const int amp = action->text().indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < action->text().size(), qPrintable(action->text()));
+            const QChar letter = action->text().at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(menu->objectName() + QLatin1Char(' ') + action->text()));
+            letters.insert(letter);
+        }
+    }
+}
+
+void TestWindow::clearBufferAsksFirst()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.Image.page(0)[0] = 0x12;
+    form.BufferChanged = true;
+    fixture.ui.answers << false;
+    form.MClearBuffer->trigger();
+    QCOMPARE(fixture.ui.questions.size(), 1);
+    QCOMPARE(form.Image.page(0)[0], uint8_t(0x12));
+    fixture.ui.answers << true;
+    form.MClearBuffer->trigger();
+    QCOMPARE(form.Image.page(0)[0], uint8_t(0xFF));
+    // Nothing unsaved: no question.
+    form.BufferChanged = false;
+    form.MClearBuffer->trigger();
+    QCOMPARE(fixture.ui.questions.size(), 2);
+}
+
+void TestWindow::exitQuestionCanBeCancelled()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.show();
+    form.BufferChanged = true;
+    fixture.ui.threeWayAnswers << UiServices::Answer::Cancel;
+    form.MExit->trigger();
+    QVERIFY(form.isVisible());
+    QCOMPARE(fixture.ui.questions.size(), 1);
+    QCOMPARE(fixture.ui.questions.first().text, QStringLiteral("Buffer changed. Save file ?"));
+    // No: closes without saving and without asking again.
+    fixture.ui.threeWayAnswers << UiServices::Answer::No;
+    form.MExit->trigger();
+    QVERIFY(!form.isVisible());
+    QCOMPARE(fixture.ui.questions.size(), 2);
+    QVERIFY(fixture.ui.fileRequests.isEmpty());
+}
+
+void TestWindow::memoLinesAreStampedAndCanBeSaved()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.AddStatusLine(QStringLiteral("a line"));
+    const QString last = form.SMemo->toPlainText().split(QLatin1Char('\n')).last();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d a line$")).match(last).hasMatch(),
+             qPrintable(last));
+    const QString path = fixture.home() + QStringLiteral("/status.txt");
+    fixture.ui.saveAnswers << path;
+    form.MMemoSave->trigger();
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(saved.readAll()), form.SMemo->toPlainText() + QLatin1Char('\n'));
+    form.MMemoClear->trigger();
+    QVERIFY(form.SMemo->toPlainText().isEmpty());
+    QCOMPARE(form.PopupMenuMemo->actions().size(), 3);
+}
+
+void TestWindow::connectErrorCarriesTheErrorIcon()
+{
+    ControllerFixture fixture;
+    QVERIFY(fixture.start());
+    fixture.form->showConnectError(QStringLiteral("no such port"));
+    QCOMPARE(fixture.ui.errorIconTexts, QStringList{QStringLiteral("Error while connecting:\rno such port")});
+}
+
+QTEST_MAIN(TestWindow)
+#include "tst_window.moc"
