@@ -16,11 +16,27 @@ if [ "${1:-}" = "--net" ]; then
   shift
 fi
 
-./scripts/install-deps.sh
-./scripts/build.sh build
-
 DEMO="$ROOT/build/demo"
 mkdir -p "$DEMO"
+
+# Quiet unless something fails; only the programs the demo runs are built.
+quietly() {
+  log=$1
+  shift
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+  fi
+}
+echo "Preparing the demo (log: $DEMO/build.log)..."
+# Without root the installer may ask for a password: let it be seen.
+if [ "$(id -u)" -eq 0 ]; then
+  quietly "$DEMO/install.log" ./scripts/install-deps.sh
+else
+  ./scripts/install-deps.sh
+fi
+quietly "$DEMO/build.log" cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+quietly "$DEMO/build.log" cmake --build build --parallel "$(nproc)" --target zudured zav-sim zudured-commserver
 LINK="$DEMO/zav-pty"
 SIM_PID=""
 SERVER_PID=""
@@ -33,7 +49,6 @@ trap 'exit 130' INT TERM
 
 # The simulator answers on a new pseudo-terminal, reachable under a stable name.
 start_zav_sim "$DEMO" --flash "$DEMO/flash.bin"
-echo "Simulated ZAV display on $(head -n 1 "$DEMO/zav-sim.out") ($LINK)"
 
 if [ $NET -eq 1 ]; then
   ./build/tools/commserver/zudured-commserver --serial "$LINK" --listen 127.0.0.1:9099 \
@@ -63,6 +78,10 @@ Retrying=3
 
 [Config]
 Caption=Zudured demo
+LogFile=$DEMO/RurarAde.log
 SETTINGS_END
+
+# Last, so that it stays in view while the tool runs.
+echo "Simulated ZAV display on $(head -n 1 "$DEMO/zav-sim.out") ($LINK)"
 
 ./build/src/zudured -c "$SETTINGS" "$@"

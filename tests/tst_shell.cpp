@@ -306,7 +306,7 @@ private Q_SLOTS:
     {
         ControllerFixture f;
         QVERIFY(f.start());
-        TFCommSetup &d = *f.form->FCommSetup;
+        TFCommSetup &d = f.form->commSetupDialog();
         d.FillFrom(f.form->CommSetup);
         d.show();
         QVERIFY(d.ComComboBox->isEnabled());
@@ -349,7 +349,7 @@ private Q_SLOTS:
     {
         ControllerFixture f;
         QVERIFY(f.start());
-        TFCommSetup &d = *f.form->FCommSetup;
+        TFCommSetup &d = f.form->commSetupDialog();
         d.FillFrom(f.form->CommSetup);
         d.move(200, 150);
         d.show();

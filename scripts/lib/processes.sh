@@ -24,6 +24,8 @@ wait_for_start() {
 start_zav_sim() {
   dir=$1
   shift
+  # A previous run's output would pass for this run's start.
+  rm -f "$dir/zav-sim.out" "$dir/zav-pty"
   ./build/tools/zav-sim/zav-sim --link "$dir/zav-pty" "$@" >"$dir/zav-sim.out" 2>"$dir/zav-sim.log" &
   SIM_PID=$!
   wait_for_start zav-sim "$SIM_PID" "$dir/zav-sim.log" test -s "$dir/zav-sim.out"

@@ -10,12 +10,6 @@
 
 void TFormConfigZudured::connectEditors()
 {
-    FormChars = new TFormChars(Image.CharsPageCopy, this);
-    FormStrings = new TFormStrings(Image.ProgramPageCopy, ui(), this);
-    FormStrings->imagePage = [this] { return static_cast<const uint8_t *>(Image.page(ProgramPage)); };
-    // The character set editor's copy is the image's character set page
-    // with the glyph changes not yet applied.
-    FormStrings->Preview->charsetPage = [this] { return static_cast<const uint8_t *>(Image.CharsPageCopy.data()); };
     onTriggered(MChar, &TFormConfigZudured::MCharClick);
     onTriggered(MStrings, &TFormConfigZudured::MStringsClick);
 }
@@ -24,6 +18,9 @@ void TFormConfigZudured::connectEditors()
 // its checksum renewed over the copied bytes, when its editor ends with Yes.
 void TFormConfigZudured::MCharClick()
 {
+    // The editors are made when first opened, then kept.
+    if (!FormChars)
+        FormChars = new TFormChars(Image.CharsPageCopy, this);
     if (ui().execDialog(*FormChars) != QMessageBox::Yes)
         return;
     Image.WriteImagePage(AsciiTabPage, Image.CharsPageCopy);
@@ -33,6 +30,13 @@ void TFormConfigZudured::MCharClick()
 
 void TFormConfigZudured::MStringsClick()
 {
+    if (!FormStrings) {
+        FormStrings = new TFormStrings(Image.ProgramPageCopy, ui(), this);
+        FormStrings->imagePage = [this] { return static_cast<const uint8_t *>(Image.page(ProgramPage)); };
+        // The character set editor's copy is the image's character set page
+        // with the glyph changes not yet applied.
+        FormStrings->Preview->charsetPage = [this] { return static_cast<const uint8_t *>(Image.CharsPageCopy.data()); };
+    }
     if (ui().execDialog(*FormStrings) != QMessageBox::Yes)
         return;
     Image.WriteImagePage(ProgramPage, Image.ProgramPageCopy);

@@ -12,7 +12,6 @@
 
 void TFormConfigZudured::connectFileCommands()
 {
-    FBlock = new TFBlock(ui(), this);
 
     onTriggered(MLoadBINAll, &TFormConfigZudured::MLoadBinClick);
     onTriggered(MAsciiLoad, &TFormConfigZudured::MAsciiLoadClick);
@@ -29,6 +28,9 @@ void TFormConfigZudured::connectFileCommands()
 // dialog when it is enabled. False when the operator cancelled it.
 bool TFormConfigZudured::selectBlock(int firstPage, int pageCount)
 {
+    // Created at its first use, then kept.
+    if (!FBlock)
+        FBlock = new TFBlock(ui(), this);
     FBlock->move(boxPosition());
     FBlock->Preset(firstPage, pageCount);
     if (EnableBlock && ui().execDialog(*FBlock) != QDialog::Accepted)

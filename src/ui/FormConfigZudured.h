@@ -257,7 +257,8 @@ public:
     // Stands in for the tray icon where the desktop has no notification area.
     TTrayStandIn *TrayStandIn = nullptr;
     TFormAbout *FormAbout = nullptr;
-    TFCommSetup *FCommSetup = nullptr;
+    TFCommSetup *FCommSetup = nullptr;     // made at first use, like the other dialogs
+    TFCommSetup &commSetupDialog();
     QString HelpFolder;
 
 protected:

@@ -21,9 +21,6 @@ constexpr int kTipLength = 63;
 
 void TFormConfigZudured::connectShell()
 {
-    FormAbout = new TFormAbout(this);
-    FCommSetup = new TFCommSetup(m_ui, this);
-
     const QString tip = applicationTitle().left(kTipLength);
     TrayIcon = new QSystemTrayIcon(windowIcon(), this);
     TrayIcon->setObjectName(QStringLiteral("TrayIcon"));
@@ -97,6 +94,8 @@ void TFormConfigZudured::MHelp1Click()
 
 void TFormConfigZudured::MAboutClick()
 {
+    if (!FormAbout)
+        FormAbout = new TFormAbout(this);
     const QRect main = frameGeometry();
     FormAbout->move(main.left() + main.width() / 2 - TFormAbout::kWidth,
                     main.top() + main.height() / 2 - TFormAbout::kHeight);
@@ -104,9 +103,16 @@ void TFormConfigZudured::MAboutClick()
     m_ui.execDialog(*FormAbout);
 }
 
+TFCommSetup &TFormConfigZudured::commSetupDialog()
+{
+    if (!FCommSetup)
+        FCommSetup = new TFCommSetup(m_ui, this);
+    return *FCommSetup;
+}
+
 void TFormConfigZudured::MCommClick()
 {
-    FCommSetup->FillFrom(CommSetup);
+    commSetupDialog().FillFrom(CommSetup);
     FCommSetup->move(pos() + QPoint(20, 20));
     if (m_ui.execDialog(*FCommSetup) != QDialog::Accepted)
         return;
