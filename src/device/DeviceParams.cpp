@@ -108,12 +108,11 @@ void TFormConfigZudured::ShowParam(uint8_t index)
 
 bool TFormConfigZudured::WriteParam(uint16_t value, uint8_t index)
 {
-    uint16_t reply = value;
-    const bool ok = Link.ExchangeShort(CommSetup.ComParam, index, reply, Link.ShortReplyLength(), value, true);
-    if (ok)
-        ParamTable[index] = uint8_t(reply);
+    const DeviceResult<uint8_t> echo = Session.writeParam(index, value);
+    if (echo)
+        ParamTable[index] = *echo;
     ShowParam(index);
-    return ok;
+    return echo.ok();
 }
 
 void TFormConfigZudured::sendParamChange(uint8_t index, int value)
@@ -123,13 +122,13 @@ void TFormConfigZudured::sendParamChange(uint8_t index, int value)
     // Refused while another operation runs (a drag's later positions while
     // its first one is written): the control keeps the new value until
     // the running write sets it back.
-    if (!Link.BeginDeviceOperation())
+    DeviceOperation operation(Link);
+    if (!operation)
         return;
-    if (!Link.WaitForDevice())
+    if (!Session.waitForDevice())
         AddStatusLine(kDetectError);
     else if (!WriteParam(uint16_t(value), index))
         AddStatusLine(QStringLiteral("Error send param !!!"));
-    Link.EndDeviceOperation();
 }
 
 void TFormConfigZudured::paramTrackChanged(uint8_t index)
@@ -173,43 +172,43 @@ void TFormConfigZudured::CheckBoxCRClick()
 
 void TFormConfigZudured::MParamReadClick()
 {
-    if (!Link.BeginDeviceOperation())
+    DeviceOperation operation(Link);
+    if (!operation)
         return;
     TransferError = false;
-    if (!Link.WaitForDevice()) {
+    if (!Session.waitForDevice()) {
         AddStatusLine(kDetectError);
-    } else {
-        for (uint8_t index = 0; index < kParamCount; ++index) {
-            uint16_t value = 0;
-            if (Link.ExchangeShort(CommSetup.ComParam, index, value, Link.ShortReplyLength(), 0, false))
-                ParamTable[index] = uint8_t(value);
-            else
-                TransferError = true;
-            ShowParam(index);
-        }
+        return;
     }
-    Link.EndDeviceOperation();
+    for (uint8_t index = 0; index < kParamCount; ++index) {
+        const DeviceResult<uint8_t> value = Session.readParam(index);
+        if (value)
+            ParamTable[index] = *value;
+        else
+            TransferError = true;
+        ShowParam(index);
+    }
 }
 
 void TFormConfigZudured::MParamWriteClick()
 {
-    if (!Link.BeginDeviceOperation())
+    DeviceOperation operation(Link);
+    if (!operation)
         return;
     TransferError = false;
-    if (!Link.WaitForDevice()) {
+    if (!Session.waitForDevice()) {
         AddStatusLine(kDetectError);
     } else {
         for (uint8_t index = kFirstSetting; index < kParamCount; ++index) {
-            const uint16_t sent = ParamTable[index];
-            uint16_t value = sent;
-            if (Link.ExchangeShort(CommSetup.ComParam, index, value, Link.ShortReplyLength(), sent, true))
-                ParamTable[index] = uint8_t(value);
+            const DeviceResult<uint8_t> echo = Session.writeParam(index, ParamTable[index]);
+            if (echo)
+                ParamTable[index] = *echo;
             else
                 TransferError = true;
             ShowParam(index);
         }
     }
-    Link.EndDeviceOperation();
+    operation.end();
     if (TransferError)
         AddStatusLine(QStringLiteral("Error write some/all parameters !!!"));
 }

@@ -1,11 +1,6 @@
 #include "monitor/PanelSonda.h"
 #include "ui/FormConfigZudured.h"
 
-namespace {
-constexpr uint8_t kProbeStateIndex = 3;
-constexpr uint8_t kProbeErrorBit = 0x10;
-} // namespace
-
 TPanelSonda *TFormConfigZudured::probePanel(uint8_t index) const
 {
     TPanelSonda *const panels[] = {PanelSondaTemp, PanelSondaRH, PanelSondaEMC};
@@ -14,47 +9,47 @@ TPanelSonda *TFormConfigZudured::probePanel(uint8_t index) const
 
 bool TFormConfigZudured::ReadMeasurement(uint8_t index)
 {
-    if (!Link.WaitForDevice()) {
+    if (!Session.waitForDevice()) {
         AddStatusLine(QStringLiteral("Detect device error !!!"));
         return false;
     }
     TPanelSonda *panel = probePanel(index);
-    uint16_t value = 0;
-    if (!Link.ExchangeShort(CommSetup.ComMeasure, index, value, Link.ShortReplyLength(), 0, false)) {
+    const DeviceResult<int16_t> value = Session.readMeasurement(index);
+    if (!value) {
         panel->setState(sError);
         return false;
     }
     panel->setState(sActiv);
-    panel->setValue(int16_t(value));
+    panel->setValue(*value);
     return true;
 }
 
 bool TFormConfigZudured::ReadProbeState()
 {
-    if (!Link.WaitForDevice()) {
+    if (!Session.waitForDevice()) {
         AddStatusLine(QStringLiteral("Detect device error !!!"));
         return false;
     }
-    uint16_t value = 0;
-    if (!Link.ExchangeShort(CommSetup.ComMeasure, kProbeStateIndex, value, Link.ShortReplyLength(), 0, false)) {
+    const DeviceResult<uint8_t> state = Session.readProbeState();
+    if (!state) {
         AddStatusLine(QStringLiteral("State sonde error !!!"));
         return false;
     }
     // Bit 4 is the probe fault; it decides all three panels together.
-    const TSondaState state = (value & kProbeErrorBit) ? sError : sActiv;
+    const TSondaState panelState = (*state & DeviceSession::ProbeErrorBit) ? sError : sActiv;
     for (TPanelSonda *panel : {PanelSondaTemp, PanelSondaRH, PanelSondaEMC})
-        panel->setState(state);
+        panel->setState(panelState);
     return true;
 }
 
 void TFormConfigZudured::readMeasurementCommand(uint8_t index)
 {
-    if (!Link.BeginDeviceOperation())
+    DeviceOperation operation(Link);
+    if (!operation)
         return;
     TransferError = true;
     if (ReadMeasurement(index) && ReadProbeState())
         TransferError = false;
-    Link.EndDeviceOperation();
 }
 
 void TFormConfigZudured::MTempClick()

@@ -6,10 +6,26 @@
 #include "link/Transport.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTime>
 
 #include <algorithm>
 
+Q_LOGGING_CATEGORY(lcLink, "zudured.link", QtInfoMsg)
+
 namespace {
+// One line per frame when the category's debug output is on: the time,
+// the direction and the bytes in hex.
+void traceFrame(const char *direction, const uint8_t *bytes, int count)
+{
+    if (!lcLink().isDebugEnabled())
+        return;
+    const QByteArray data(reinterpret_cast<const char *>(bytes), count);
+    qCDebug(lcLink).noquote() << QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")) << direction
+                              << (count ? QString::fromLatin1(data.toHex(' ')) : QStringLiteral("(nothing)"))
+                              << QStringLiteral("(%1 bytes)").arg(count);
+}
+
 QString lengthRefusal(int length)
 {
     return QStringLiteral("The expected reply length %1 does not fit the frame buffer of %2 bytes; check the "
@@ -31,11 +47,13 @@ bool DeviceLink::OpenLink()
 {
     if (m_transport)
         m_transport->close();
-    m_transport = m_setup.isCommServer() ? makeCommServerTransport(m_setup) : makeSerialTransport(m_setup);
+    m_transport = m_factory(m_setup);
+    m_lastOpenError.clear();
     try {
         m_transport->open();
     } catch (const ZavError &error) {
         m_transport->close();
+        m_lastOpenError = error.text();
         m_host.showConnectError(error.text());
         m_setup.LinkOpen = false;
         return false;
@@ -68,8 +86,13 @@ void DeviceLink::send(const QByteArray *line)
 {
     if (!m_transport || !m_transport->isOpen())
         abandon(QStringLiteral("The link to the device is not open."));
+    const int length = std::min<int>(m_setup.FrameLen, kFrameBufSize);
+    if (line)
+        traceFrame("->", reinterpret_cast<const uint8_t *>(line->constData()), int(line->size()));
+    else
+        traceFrame("->", FrameBuf.data(), length);
     try {
-        m_transport->send(FrameBuf, std::min<int>(m_setup.FrameLen, kFrameBufSize), line);
+        m_transport->send(FrameBuf, length, line);
     } catch (const ZavError &error) {
         abandon(error.text());
     }
@@ -87,6 +110,7 @@ int DeviceLink::ReceiveFrame(int expectedCount, QByteArray *line)
     } catch (const ZavError &error) {
         abandon(error.text());
     }
+    traceFrame("<-", FrameBuf.data(), count);
     m_setup.FrameLen = uint16_t(count);
     return count;
 }
@@ -124,7 +148,7 @@ bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, 
         const int received = ReceiveFrame(expectedLength);
         // The index is checked on reads too: a late reply to an earlier
         // request names another index and must not pass for this one.
-        const int status = received != expectedLength
+        const FrameStatus status = received != expectedLength
                                ? FrameBadLength
                                : ParseShortReply(FrameBuf, reply, address, command, index, true);
         // A write counts only when the device echoes the value written; the
@@ -172,6 +196,7 @@ bool DeviceLink::BeginDeviceOperation()
         return false;
     }
     m_busy = true;
+    ++m_operationId;
     m_host.setBusyCursor(true);
     return true;
 }

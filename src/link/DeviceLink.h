@@ -2,15 +2,16 @@
 
 #include "app/Settings.h"
 #include "link/FrameTypes.h"
+#include "link/Transport.h"
 
 #include <QByteArray>
 #include <memory>
 
 class LinkHost;
-class Transport;
 
 // The one link to the device: the frame buffers, the open transport
-// (serial port or comm server, chosen by TCommSetup::Type at each open),
+// (made by the transport factory at each open: by default the serial port
+// or the comm server, as TCommSetup::Type says),
 // the short command exchange with its retries, the presence check and the
 // bracket around every device operation. Errors raised by a transport
 // inside an operation are thrown as ZavError; before they leave, the link
@@ -52,6 +53,13 @@ public:
     uint8_t ShortReplyLength();
 
     TCommSetup &setup() { return m_setup; }
+    const TCommSetup &setup() const { return m_setup; }
+
+    void setTransportFactory(TransportFactory factory) { m_factory = std::move(factory); }
+    // Counts the operations begun: tells one bracket from the next.
+    uint64_t operationId() const { return m_operationId; }
+    // Why the last OpenLink failed; empty after one that succeeded.
+    const QString &lastOpenError() const { return m_lastOpenError; }
 
 private:
     void send(const QByteArray *line);
@@ -59,7 +67,10 @@ private:
 
     TCommSetup &m_setup;
     LinkHost &m_host;
+    TransportFactory m_factory = makeConfiguredTransport;
     std::unique_ptr<Transport> m_transport;
     bool m_busy = false;
     bool m_shuttingDown = false;
+    uint64_t m_operationId = 0;
+    QString m_lastOpenError;
 };

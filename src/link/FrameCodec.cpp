@@ -2,7 +2,7 @@
 
 namespace {
 // The checks every reply starts with: STX, the device's address, the command's echo.
-int checkReplyStart(const FrameBuffer &frame, uint8_t address, uint8_t command)
+FrameStatus checkReplyStart(const FrameBuffer &frame, uint8_t address, uint8_t command)
 {
     if (frame[0] != STX)
         return FrameNoStx;
@@ -36,10 +36,10 @@ int BuildShortRequest(FrameBuffer &frame, uint8_t address, uint8_t command, uint
     return at + 3;
 }
 
-int ParseShortReply(const FrameBuffer &frame, uint16_t &value, uint8_t address, uint8_t command, uint8_t index,
+FrameStatus ParseShortReply(const FrameBuffer &frame, uint16_t &value, uint8_t address, uint8_t command, uint8_t index,
                     bool checkIndex)
 {
-    if (const int result = checkReplyStart(frame, address, command); result != FrameAccepted)
+    if (const FrameStatus result = checkReplyStart(frame, address, command); result != FrameAccepted)
         return result;
     const uint8_t echoedIndex = DecodeByte(&frame[4]);
     if (checkIndex && echoedIndex != index)
@@ -73,10 +73,10 @@ int BuildBlockRequest(FrameBuffer &frame, const BlockBuffer &block, uint8_t bloc
     return at + 3;
 }
 
-int ParseBlockReply(const FrameBuffer &frame, BlockBuffer &block, uint8_t &page, uint8_t address, uint8_t command,
+FrameStatus ParseBlockReply(const FrameBuffer &frame, BlockBuffer &block, uint8_t &page, uint8_t address, uint8_t command,
                     bool withData)
 {
-    if (const int result = checkReplyStart(frame, address, command); result != FrameAccepted)
+    if (const FrameStatus result = checkReplyStart(frame, address, command); result != FrameAccepted)
         return result;
     const uint8_t blockNumber = DecodeByte(&frame[4]);
     page = uint8_t(blockNumber >> 1);

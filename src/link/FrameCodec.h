@@ -19,7 +19,7 @@ constexpr uint8_t STX = 0x02;
 constexpr uint8_t ETX = 0x03;
 constexpr uint8_t EOT = 0x04;
 
-enum FrameStatus : int {
+enum FrameStatus : uint8_t {
     FrameAccepted = 0,
     FrameNoEtx = 1,
     FrameBadChecksum = 2,
@@ -52,11 +52,11 @@ inline uint8_t DecodeByte(const uint8_t *in)
 
 int BuildShortRequest(FrameBuffer &frame, uint8_t address, uint8_t command, uint8_t index, uint16_t value,
                       bool withValue);
-int ParseShortReply(const FrameBuffer &frame, uint16_t &value, uint8_t address, uint8_t command, uint8_t index,
+[[nodiscard]] FrameStatus ParseShortReply(const FrameBuffer &frame, uint16_t &value, uint8_t address, uint8_t command, uint8_t index,
                     bool checkIndex);
 int BuildBlockRequest(FrameBuffer &frame, const BlockBuffer &block, uint8_t blockNumber, uint8_t address,
                       uint8_t command, bool withData);
 // page receives the block number halved once start, address and command
 // passed; the half is dropped.
-int ParseBlockReply(const FrameBuffer &frame, BlockBuffer &block, uint8_t &page, uint8_t address, uint8_t command,
+[[nodiscard]] FrameStatus ParseBlockReply(const FrameBuffer &frame, BlockBuffer &block, uint8_t &page, uint8_t address, uint8_t command,
                     bool withData);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // One way of reaching the device. Opening errors and errors while moving
@@ -27,6 +28,11 @@ public:
 
 std::unique_ptr<Transport> makeSerialTransport(const TCommSetup &setup);
 std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
+
+// Makes the transport for one open of the link.
+using TransportFactory = std::function<std::unique_ptr<Transport>(const TCommSetup &setup)>;
+// The serial port or the comm server, as TCommSetup::Type says at the open.
+std::unique_ptr<Transport> makeConfiguredTransport(const TCommSetup &setup);
 
 // ---- pure parts of the two transports ------------------------------------
 

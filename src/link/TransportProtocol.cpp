@@ -133,3 +133,8 @@ int ServerReplyToFrame(const QByteArray &line, FrameBuffer &frame)
     }
     return count;
 }
+
+std::unique_ptr<Transport> makeConfiguredTransport(const TCommSetup &setup)
+{
+    return setup.isCommServer() ? makeCommServerTransport(setup) : makeSerialTransport(setup);
+}

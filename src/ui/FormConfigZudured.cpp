@@ -322,16 +322,20 @@ void TFormConfigZudured::onTriggered(QAction *action, void (TFormConfigZudured::
 
 void TFormConfigZudured::runGuarded(const std::function<void()> &handler)
 {
-    // An error from inside a device operation ends that operation too.
+    // An error ends the device operation this handler opened, never one
+    // it runs inside of (a handler run during another operation's wait).
+    const uint64_t operationBefore = Link.operationId();
+    const auto endOwnOperation = [this, operationBefore] {
+        if (Link.LinkBusy() && Link.operationId() != operationBefore)
+            Link.EndDeviceOperation();
+    };
     try {
         handler();
     } catch (const ZavError &error) {
-        if (Link.LinkBusy())
-            Link.EndDeviceOperation();
+        endOwnOperation();
         m_ui.showError(error.text());
     } catch (const std::exception &error) {
-        if (Link.LinkBusy())
-            Link.EndDeviceOperation();
+        endOwnOperation();
         m_ui.showError(QString::fromLocal8Bit(error.what()));
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "device/DeviceSession.h"
 #include "image/ConfigImage.h"
 #include "link/DeviceLink.h"
 #include "link/LinkHost.h"
@@ -184,6 +185,7 @@ public:
 
     // ---- device link -------------------------------------------------------
     DeviceLink Link{CommSetup, *this};
+    DeviceSession Session{Link};
 
     // ---- controls ----------------------------------------------------------
     TPanelSonda *PanelSondaTemp = nullptr;
@@ -314,8 +316,6 @@ private:
     // A parameter slider moved: shows its value and sends it.
     void paramTrackChanged(uint8_t index);
     void readMeasurementCommand(uint8_t index);
-    bool readFlashBlock(uint8_t block, uint8_t &page);
-    bool writeFlashBlock(uint8_t block);
     void readPageCommand(uint8_t page, PageBuffer &editorCopy);
     void writePageCommand(uint8_t page, const QString &errorLine);
     TPanelSonda *probePanel(uint8_t index) const;
