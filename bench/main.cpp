@@ -435,6 +435,39 @@ void benchTrendsYear(int runs)
     printFigure("trends.year.ratio", ratios, "ratio");
 }
 
+// Start-up with a settings file that carries 20,000 keys of no use to the
+// tool (left there by hand or by another program) against a plain one.
+void benchSettingsLoad(int runs)
+{
+    QTemporaryDir plainHome;
+    QTemporaryDir crowdedHome;
+    const QString tool = QStringLiteral(ZUDURED_PATH);
+    const QString plainFile = plainHome.filePath(QStringLiteral("zudured.cli"));
+    const QString crowdedFile = crowdedHome.filePath(QStringLiteral("zudured.cli"));
+    QByteArray crowded = "[Comm]\n";
+    for (int i = 0; i < 20000; ++i)
+        crowded += "Foreign" + QByteArray::number(i) + "=value " + QByteArray::number(i * 7) + "\n";
+    QFile file(crowdedFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(crowded) != crowded.size())
+        fail(QStringLiteral("cannot write %1").arg(crowdedFile));
+    file.close();
+    // The first starts write the missing keys; they are not counted.
+    startOnce(tool, {QStringLiteral("-c") + plainFile}, plainHome.path());
+    startOnce(tool, {QStringLiteral("-c") + crowdedFile}, crowdedHome.path());
+    std::vector<double> plainMs, crowdedMs;
+    for (int i = 0; i < runs; ++i) {
+        plainMs.push_back(startOnce(tool, {QStringLiteral("-c") + plainFile}, plainHome.path()).ms);
+        crowdedMs.push_back(startOnce(tool, {QStringLiteral("-c") + crowdedFile}, crowdedHome.path()).ms);
+    }
+    const double plainMedian = median(plainMs);
+    std::vector<double> ratios;
+    for (double ms : crowdedMs)
+        ratios.push_back(ms / plainMedian);
+    printFigure("settings.load.plain", plainMs, "ms");
+    printFigure("settings.load.20000", crowdedMs, "ms");
+    printFigure("settings.load.ratio", ratios, "ratio");
+}
+
 QString cpuModel()
 {
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
@@ -465,7 +498,7 @@ int main(int argc, char *argv[])
     parser.addOption(shortOption);
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Only the figures whose names begin with <prefix> "
-                                                       "(exchange, operation, readall, startup, trends, cli)."),
+                                                       "(exchange, operation, readall, startup, trends, cli, settings)."),
                                         QStringLiteral("prefix"));
     parser.addOption(onlyOption);
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Read All runs per figure."),
@@ -502,5 +535,7 @@ int main(int argc, char *argv[])
         benchTrendsYear(reps.trendYears);
     if (wanted("cli.readall.57600"))
         benchCliReadAll(reps.readAllRuns);
+    if (wanted("settings"))
+        benchSettingsLoad(reps.startups);
     return 0;
 }

@@ -335,6 +335,78 @@ private Q_SLOTS:
         QVERIFY(f.readSettings().contains(QStringLiteral("LastSaveFolder=") + f.home()));
     }
 
+    // A save that fails at close keeps the window open, so that the image
+    // can be saved elsewhere; a cancelled file dialog still closes.
+    void closingWhenTheSaveFails()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        TFormConfigZudured &form = *f.form;
+        QVERIFY(form.isVisible());
+        fillImage(form, 5);
+        form.BufferChanged = true;
+        const QString settings = f.readSettings();
+
+        f.ui.answers << true;
+        f.ui.saveAnswers << f.home() + QStringLiteral("/full.bin");
+        {
+            FileSizeLimit limit(100);
+            f.close();
+        }
+        QCOMPARE(f.ui.errors.size(), 1);
+        QVERIFY(form.isVisible());
+        QVERIFY(form.BufferChanged);
+        QVERIFY(!f.memoText().contains(QLatin1String("End session: ")));
+        QCOMPARE(f.readSettings(), settings);      // nothing of the close ran
+
+        f.ui.answers << true;
+        f.ui.saveAnswers << f.home() + QStringLiteral("/elsewhere.bin");
+        f.close();
+        QVERIFY(!form.isVisible());
+        QCOMPARE(readAll(f.home() + QStringLiteral("/elsewhere.bin")), imageBytes(form, 28 * kPageSize, 2 * kPageSize));
+        QVERIFY(f.memoLines().last().startsWith(QLatin1String("End session: ")));
+    }
+
+    void cancelledSaveAtCloseStillCloses()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        f.form->BufferChanged = true;
+        f.ui.answers << true;       // Yes, then the file dialog is cancelled
+        f.close();
+        QCOMPARE(f.ui.fileRequests.size(), 1);
+        QVERIFY(f.ui.errors.isEmpty());
+        QVERIFY(!f.form->isVisible());
+    }
+
+    // A name typed without extension gets the filter's, so that the load
+    // dialog lists the file later.
+    void savedNameGetsTheFilterExtension()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        f.ui.saveAnswers << f.home() + QStringLiteral("/test1");
+        f.form->MAsciiSave->trigger();
+        const QString path = f.home() + QStringLiteral("/test1.bin");
+        QCOMPARE(readAll(path).size(), kPageSize);
+        QVERIFY(!QFile::exists(f.home() + QStringLiteral("/test1")));
+        QCOMPARE(f.form->windowTitle(), QStringLiteral("Zudured 1 - test1.bin"));
+        QVERIFY(f.memoLines().constLast().startsWith(QStringLiteral("Save file ") + path));
+    }
+
+    void backupNameRefusedForANewFile()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        f.form->BufferChanged = true;
+        f.ui.saveAnswers << f.home() + QStringLiteral("/x.BAK");
+        f.form->MSaveBINAll->trigger();
+        QCOMPARE(f.ui.errors,
+                 QStringList{QStringLiteral("A file ending in .BAK would be replaced by its own backup; choose another name.")});
+        QVERIFY(!QFile::exists(f.home() + QStringLiteral("/x.BAK")));
+        QVERIFY(f.form->BufferChanged);
+    }
+
     void clearBufferFillsEverything()
     {
         ControllerFixture f;

@@ -1,6 +1,7 @@
 // The configuration image and the file routines under the BIN and
 // parameter files, without any window.
 #include "FileSizeLimit.h"
+#include "SpecialFiles.h"
 #include "TestFiles.h"
 #include "app/ZavError.h"
 #include "image/ConfigImage.h"
@@ -202,16 +203,125 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(dir.filePath("x.BAK/inside")).isDir());
     }
 
-    void fileNamedLikeItsBackupIsKept()
+    // A name ending in .BAK would become its own backup at the next save:
+    // refused whether or not the file exists yet.
+    void backupNameIsRefused_data()
     {
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("existing file") << true;
+        QTest::newRow("new file") << false;
+    }
+    void backupNameIsRefused()
+    {
+        QFETCH(bool, exists);
         QTemporaryDir dir;
         const QString path = dir.filePath("x.BAK");
-        writeAll(path, "only copy");
+        if (exists)
+            writeAll(path, "only copy");
         bool written = false;
         QCOMPARE(threw([&] { SaveWithBackup(path, [&] { written = true; }); }),
-                 QStringLiteral("Unable to create backup file."));
+                 QStringLiteral("A file ending in .BAK would be replaced by its own backup; choose another name."));
         QVERIFY(!written);
-        QCOMPARE(readAll(path), QByteArray("only copy"));
+        QCOMPARE(readAll(path), exists ? QByteArray("only copy") : QByteArray());
+        QCOMPARE(QFile::exists(path), exists);
+    }
+
+    // Anything but a regular file is refused for reading and for saving,
+    // and left as it is.
+    void onlyRegularFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("save");
+        for (const bool save : {false, true}) {
+            const char *verb = save ? "save" : "read";
+            QTest::addRow("%s FIFO", verb) << "a FIFO (named pipe)" << save;
+            QTest::addRow("%s device node", verb) << "a character device node" << save;
+            QTest::addRow("%s folder", verb) << "a folder" << save;
+        }
+    }
+    void onlyRegularFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, save);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("x.bin"));
+        QString why;
+        if (kind.contains(QLatin1String("FIFO")) && !makeFifo(path, why))
+            QSKIP(qPrintable(why));
+        if (kind.contains(QLatin1String("device")) && !makeNullDevice(path, why))
+            QSKIP(qPrintable(why));
+        if (kind == QLatin1String("a folder"))
+            QVERIFY(QDir().mkpath(path));
+        const QFileInfo before(path);
+        uint8_t bytes[4] = {1, 2, 3, 4};
+        const QString error = threw([&] {
+            if (save)
+                SaveWithBackup(path, [&] { WriteFileReplacing(path, bytes, 4); });
+            else
+                ReadFileInto(path, bytes, 4);
+        });
+        QCOMPARE(error, path + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file."));
+        const QFileInfo after(path);
+        QCOMPARE(after.isFile(), before.isFile());
+        QCOMPARE(after.isDir(), before.isDir());
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("x.BAK"))));
+    }
+
+    void symbolicLinksKeepWorking()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real.bin"));
+        const QString link = dir.filePath(QStringLiteral("link.bin"));
+        writeAll(target, "abc");
+        QVERIFY(QFile::link(target, link));
+        uint8_t bytes[3] = {};
+        QCOMPARE(ReadFileInto(link, bytes, 3), int64_t(3));
+        QCOMPARE(bytes[2], uint8_t('c'));
+        const uint8_t fresh[2] = {7, 8};
+        SaveWithBackup(link, [&] { WriteFileReplacing(link, fresh, 2); });
+        QCOMPARE(readAll(link), QByteArray("\x07\x08"));
+        QCOMPARE(readAll(dir.filePath(QStringLiteral("link.BAK"))), QByteArray("abc"));
+    }
+
+    void filterExtension_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bin added") << "/d/test1" << "Bin file (*.bin)" << "/d/test1.bin";
+        QTest::newRow("val added") << "/d/hall" << "Val file (*.val)" << "/d/hall.val";
+        QTest::newRow("log added") << "/d/night" << "Log file (*.log)" << "/d/night.log";
+        QTest::newRow("own extension kept") << "/d/test1.dat" << "Bin file (*.bin)" << "/d/test1.dat";
+        QTest::newRow("dot in folder only") << "/d.x/test1" << "Bin file (*.bin)" << "/d.x/test1.bin";
+        QTest::newRow("filter without extension") << "/d/test1" << "All files (*)" << "/d/test1";
+    }
+    void filterExtension()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, filter);
+        QFETCH(QString, expected);
+        QCOMPARE(WithFilterExtension(path, filter), expected);
+    }
+
+    // A full disk: the save fails naming the file, the old contents stay as
+    // the backup and no partial file is left.
+    void fullDiskKeepsTheOldFileAsBackup()
+    {
+        TmpfsMount disk(64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString path = disk.filePath(QStringLiteral("x.bin"));
+        writeAll(path, "good");
+        disk.fillUp();
+        const QByteArray image(16384, 'n');
+        const QString error = threw([&] {
+            SaveWithBackup(path, [&] {
+                WriteFileReplacing(path, reinterpret_cast<const uint8_t *>(image.constData()), image.size());
+            });
+        });
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QCOMPARE(readAll(disk.filePath(QStringLiteral("x.BAK"))), QByteArray("good"));
+        QVERIFY(!QFile::exists(path));
     }
 
     void failedWriteKeepsTheOldFileAsBackup()

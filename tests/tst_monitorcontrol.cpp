@@ -7,6 +7,7 @@
 
 #include "app/DisplayFormats.h"
 #include "app/IniFile.h"
+#include "monitor/MeasurementLog.h"
 #include "monitor/OSD.h"
 #include "monitor/PanelSonda.h"
 
@@ -57,9 +58,9 @@ struct Monitored {
     void tick(const QDateTime &now)
     {
         form().PcClock = [now] { return now; };
-        form().runGuarded([this] { form().LogTimerTimer(); });
+        form().onLogTimer();
     }
-    void refresh() { form().runGuarded([this] { form().TimerOSDTimer(); }); }
+    void refresh() { form().onTimerOSD(); }
 
     DevicePeer peer;
     ControllerFixture fixture;
@@ -242,8 +243,10 @@ private Q_SLOTS:
         QCOMPARE(readFile(m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log")), written);
     }
 
-    // A file that cannot be written is reported with the system's text;
-    // logging stays on and the next tick tries again.
+    // A file that cannot be written is reported in the memo and once in a
+    // notice that blocks nothing, never in a box; logging stays on, the
+    // next tick tries again, and a good tick clears the error so that the
+    // next one is noticed again.
     void fileErrorKeepsLogging()
     {
         Monitored m(QStringLiteral("[Config]\nEnableLog=1\n"));
@@ -252,16 +255,94 @@ private Q_SLOTS:
         const QString blocked = m.fixture.home() + QStringLiteral("/RurarAde_2024_03_05.log");
         QVERIFY(QDir().mkpath(blocked + QStringLiteral("/keep")));
         m.form().Config.LogFile = m.fixture.home() + QStringLiteral("/RurarAde.log");
+        const TestUi &ui = m.fixture.ui;
         m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 5, 0)));
-        QCOMPARE(m.fixture.ui.errors.size(), 1);
-        QVERIFY(m.fixture.ui.errors.first().contains(blocked));
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 10, 0)));
+        QVERIFY(ui.errors.isEmpty());
+        QVERIFY(ui.messages.isEmpty());
+        QCOMPARE(ui.notices.size(), 1);
+        QVERIFY(ui.notices.first().contains(blocked));
+        const QString line = m.fixture.memoLines().last();
+        QVERIFY2(line.startsWith(QLatin1String("Log tick: ")) && line.contains(blocked) && line.endsWith(QLatin1String(" !!!")),
+                 qPrintable(line));
         QVERIFY(m.form().LogTimer->isActive());
         QVERIFY(m.form().Config.EnableLog);
 
         QVERIFY(QDir(blocked).removeRecursively());
         m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 15, 0)));
-        QCOMPARE(m.fixture.ui.errors.size(), 1);
+        QCOMPARE(ui.notices.size(), 1);
         QVERIFY(readFile(blocked).endsWith("14:15:00\t23.5\t61.2\t11.8\r\n"));
+
+        QVERIFY(QFile::remove(blocked));
+        QVERIFY(QDir().mkpath(blocked + QStringLiteral("/keep")));
+        m.tick(QDateTime(QDate(2024, 3, 5), QTime(14, 20, 0)));
+        QCOMPARE(ui.notices.size(), 2);
+        QVERIFY(ui.errors.isEmpty());
+    }
+
+    // The log's timer fires for real: the error of one tick does not stop
+    // the next from running.
+    void timerKeepsTickingAfterAnError()
+    {
+        Monitored m(QStringLiteral("[Config]\nEnableLog=1\n"));
+        QVERIFY(m.ready());
+        const QString daily = dailyLogFileName(m.fixture.home() + QStringLiteral("/RurarAde.log"), QDate::currentDate());
+        QVERIFY(QDir().mkpath(daily + QStringLiteral("/keep")));
+        m.form().Config.LogFile = m.fixture.home() + QStringLiteral("/RurarAde.log");
+        m.form().LogTimer->setInterval(50);
+        QTRY_VERIFY_WITH_TIMEOUT(m.fixture.memoText().count(QLatin1String("Log tick: ")) >= 2, 20000);
+        QCOMPARE(m.fixture.ui.notices.size(), 1);
+        QVERIFY(QDir(daily).removeRecursively());
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(daily).count("\r\n") >= 3, 20000);
+        QVERIFY(m.form().LogTimer->isActive());
+        QVERIFY(m.fixture.ui.errors.isEmpty());
+    }
+
+    // The tray refresh with a clock the device cannot hold, and with the
+    // link gone: memo lines and one notice each, no box.
+    void trayRefreshErrorsAreNotices()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        const DevicePeer::Rewrite good = answers({235, 612, 118, 0});
+        m.peer.setRewrite([good](const QByteArray &request, const QByteArray &reply) {
+            if (DevicePeer::requestCommand(request) == zavsim::ComTimePC && DevicePeer::requestIndex(request) == 4)
+                return DevicePeer::shortReply(0xE1, zavsim::ComTimePC, 4, 0x13);     // month 13
+            return good(request, reply);
+        });
+        m.refresh();
+        m.refresh();
+        QCOMPARE(m.fixture.ui.notices, QStringList{QStringLiteral("Tray refresh: The device returned an invalid date and time.")});
+        QCOMPARE(m.fixture.memoText().count(QLatin1String("Tray refresh: The device returned an invalid date and time. !!!")), 2);
+
+        useSerialPort(m.form(), m.fixture.home() + QStringLiteral("/no-such-port"));
+        m.refresh();
+        m.refresh();
+        QCOMPARE(m.fixture.ui.notices.size(), 2);
+        QVERIFY2(m.fixture.ui.notices.last().startsWith(QLatin1String("Tray refresh: Error while connecting: ")),
+                 qPrintable(m.fixture.ui.notices.last()));
+        QVERIFY(m.fixture.ui.errors.isEmpty());
+        QVERIFY(m.fixture.ui.messages.isEmpty());
+
+        // a good refresh clears both: the next failure is noticed again
+        useSerialPort(m.form(), m.peer.ptyPath());
+        m.peer.setRewrite(good);
+        m.refresh();
+        QCOMPARE(m.fixture.ui.notices.size(), 2);
+        useSerialPort(m.form(), m.fixture.home() + QStringLiteral("/no-such-port"));
+        m.refresh();
+        QCOMPARE(m.fixture.ui.notices.size(), 3);
+    }
+
+    // A command keeps its box.
+    void commandErrorsKeepTheirBox()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        useSerialPort(m.form(), m.fixture.home() + QStringLiteral("/no-such-port"));
+        m.form().MClockRead->trigger();
+        QCOMPARE(m.fixture.ui.messages.size(), 1);
+        QVERIFY(m.fixture.ui.notices.isEmpty());
     }
 
     // The refresh reads the clock and the readings and shows the marked

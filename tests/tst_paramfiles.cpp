@@ -107,7 +107,6 @@ private Q_SLOTS:
         QTest::newRow("other sections ignored")
             << QByteArray("[Other]\nID=9\n[Params]\nTimeOutRX=20\nExtra=5\n")
             << QList<int>{0, 0, 0, 0, 0, 0, 0, 20, 0};
-        QTest::newRow("no Params section") << QByteArray("just text\n") << QList<int>(9, 0);
     }
     void loadReadsWhatTheIniFormAllows()
     {
@@ -119,6 +118,44 @@ private Q_SLOTS:
         loadParams(f, QStringLiteral("in.val"), text);
         QVERIFY(f.ui.errors.isEmpty());
         QCOMPARE(asList(f.form->ParamTable), expected);
+    }
+
+    // Any other file would load as zeros and reach the display through the
+    // controls: it is refused, and nothing changes or is sent.
+    void wrongFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("no Params section") << QByteArray("just text\n");
+        QTest::newRow("a BIN image") << QByteArray(1024, char(0xFF));
+        QTest::newRow("none of the nine keys") << QByteArray("[Params]\nBrightness=3\n[Other]\nID=33\n");
+        QTest::newRow("empty section") << QByteArray("[Params]\n");
+    }
+    void wrongFileIsRefused()
+    {
+        QFETCH(QByteArray, text);
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        ControllerFixture f;
+        QVERIFY(startOnSerialPort(f, peer.ptyPath()));
+        const QString memo = f.memoText();
+        const QList<int> before = asList(f.form->ParamTable);
+        const QString path = loadParams(f, QStringLiteral("wrong.val"), text);
+        QCOMPARE(f.ui.errors.size(), 1);
+        QVERIFY2(f.ui.errors.constFirst().startsWith(path + QStringLiteral(" is no parameter file")),
+                 qPrintable(f.ui.errors.constFirst()));
+        QCOMPARE(asList(f.form->ParamTable), before);
+        QCOMPARE(f.memoText(), memo);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    void savedNameGetsTheValExtension()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        f.form->ParamTable = kSample;
+        f.ui.saveAnswers << f.home() + QStringLiteral("/hall");
+        f.form->MSaveParams->trigger();
+        QCOMPARE(readAll(f.home() + QStringLiteral("/hall.val")), kSampleText);
     }
 
     void loadedValuesReachTheControlsWithoutTraffic()

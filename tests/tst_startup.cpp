@@ -1,4 +1,6 @@
 #include "ControllerFixture.h"
+#include "SpecialFiles.h"
+#include "TestFiles.h"
 
 #include "app/FontStyle.h"
 
@@ -258,6 +260,60 @@ private Q_SLOTS:
         QCOMPARE(f.ui.errors.size(), 1);
         QVERIFY(f.ui.errors.at(0).contains(f.settingsPath()));
         QVERIFY(f.memoLines().last().startsWith(QLatin1String("End session: ")));
+    }
+
+    // A settings file written elsewhere: CR line ends and Latin-1 text are
+    // read as they are meant and written back the same way, with the
+    // comment and the foreign key where they stood.
+    void settingsFromOtherSystems_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("eol");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("CR only") << QByteArray("; hall 3\r[Comm]\rCOMPort=/dev/ttyUSB7\rMine=1\r[Config]\rCaption=Kiln\r")
+                                 << QByteArray("\r") << QStringLiteral("Kiln");
+        QTest::newRow("Latin-1") << QByteArray("; hall 3\r\n[Comm]\r\nCOMPort=/dev/ttyUSB7\r\nMine=1\r\n[Config]\r\nCaption=Sal\xE9\r\n")
+                                 << QByteArray("\r\n") << QStringLiteral("Sal\u00E9");
+    }
+    void settingsFromOtherSystems()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, eol);
+        QFETCH(QString, caption);
+        ControllerFixture f;
+        writeAll(f.settingsPath(), text);
+        QVERIFY(f.start());
+        QCOMPARE(f.form->CommSetup.COMPort, QStringLiteral("/dev/ttyUSB7"));
+        QCOMPARE(f.form->windowTitle(), caption + QStringLiteral(" 1"));
+        f.close();
+        const QByteArray written = readAll(f.settingsPath());
+        QVERIFY2(written.startsWith("; hall 3" + eol + "[Comm]" + eol + "COMPort=/dev/ttyUSB7" + eol + "Mine=1" + eol + "Type=0" + eol),
+                 written.constData());
+        QVERIFY(written.contains(eol + "Caption=" + caption.toLatin1() + eol));
+        QVERIFY(!written.contains(eol == "\r" ? "\n" : "\n\n"));
+    }
+
+    // A settings file that is no regular file ends the start with a message
+    // naming it; a FIFO does not block, a device node stays as it is.
+    void settingsFileNotRegular_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "a FIFO (named pipe)";
+        QTest::newRow("device node") << "a character device node";
+    }
+    void settingsFileNotRegular()
+    {
+        QFETCH(QString, kind);
+        ControllerFixture f;
+        QString why;
+        const bool made = kind.contains(QLatin1String("FIFO")) ? makeFifo(f.settingsPath(), why)
+                                                               : makeNullDevice(f.settingsPath(), why);
+        if (!made)
+            QSKIP(qPrintable(why));
+        QVERIFY(!f.start());
+        QCOMPARE(f.startError, f.settingsPath() + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file."));
+        QVERIFY(!f.form->isVisible());
+        QVERIFY(!QFileInfo(f.settingsPath()).isFile());
     }
 
     void startupErrors()

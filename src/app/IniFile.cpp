@@ -1,86 +1,132 @@
 #include "app/IniFile.h"
 
+#include "app/RegularFile.h"
 #include "app/ZavError.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QStringDecoder>
 
 namespace {
 constexpr int kMaxStringLength = 2047;
+const QByteArray kUtf8Bom = QByteArrayLiteral("\xEF\xBB\xBF");
 
-bool sameName(const QString &a, const QString &b)
+QString folded(const QString &name)
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    return name.toCaseFolded();
+}
+
+bool isSectionHeader(const QString &trimmed)
+{
+    return trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'));
+}
+
+bool fitsLatin1(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF)
+            return false;
+    return true;
 }
 } // namespace
 
 TIniFile::TIniFile(const QString &fileName)
     : m_fileName(fileName)
 {
+    m_chunks.emplace_back();
     load();
 }
 
 void TIniFile::load()
 {
+    appfiles::requireRegularFile(m_fileName);
     QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.exists())
         return;
-    Section *current = nullptr;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            const QString name = line.mid(1, line.size() - 2).trimmed();
-            current = findSection(name);
-            if (!current) {
-                m_sections.push_back({name, {}});
-                current = &m_sections.back();
+    if (!file.open(QIODevice::ReadOnly))
+        throw ZavError(QStringLiteral("Cannot open file %1. %2").arg(m_fileName, file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw ZavError(QStringLiteral("Cannot read file %1. %2").arg(m_fileName, file.errorString()));
+
+    m_bom = bytes.startsWith(kUtf8Bom);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(m_bom ? bytes.mid(kUtf8Bom.size()) : bytes);
+    if (utf8.hasError()) {
+        // Not UTF-8: an older file written in the 8-bit code page.
+        m_latin1 = true;
+        m_bom = false;
+        text = QString::fromLatin1(bytes);
+    }
+    parse(text);
+}
+
+void TIniFile::parse(const QString &text)
+{
+    bool lineEndSeen = false;
+    Section *section = nullptr;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    while (start < size) {
+        // One line up to LF, CR LF or CR.
+        qsizetype end = start;
+        while (end < size && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+            ++end;
+        qsizetype next = end;
+        if (end < size) {
+            const bool crlf = text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n');
+            next = end + (crlf ? 2 : 1);
+            if (!lineEndSeen) {
+                m_lineEnd = text.mid(end, next - end);
+                lineEndSeen = true;
             }
+        }
+        Line line;
+        line.text = text.mid(start, end - start);
+        start = next;
+
+        const QString trimmed = line.text.trimmed();
+        if (isSectionHeader(trimmed)) {
+            const QString name = folded(trimmed.mid(1, trimmed.size() - 2).trimmed());
+            m_chunks.emplace_back();
+            auto found = m_sections.find(name);
+            if (found == m_sections.end())
+                found = m_sections.insert(name, Section{int(m_chunks.size()) - 1, {}});
+            section = &found.value();
+            m_chunks.back().lines.push_back(std::move(line));
             continue;
         }
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (!current || eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        bool known = false;
-        for (const Entry &e : current->entries)
-            known = known || sameName(e.key, key);
-        if (!known) // the first of two equal keys wins, as the reader sees it
-            current->entries.push_back({key, line.mid(eq + 1).trimmed()});
+        Chunk &chunk = m_chunks.back();
+        const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
+        if (section && eq > 0) {
+            line.entry = true;
+            line.key = trimmed.left(eq).trimmed();
+            line.value = trimmed.mid(eq + 1).trimmed();
+            const int at = int(chunk.lines.size());
+            const QString name = folded(line.key);
+            if (!section->keys.contains(name))     // the first one wins
+                section->keys.insert(name, {int(m_chunks.size()) - 1, at});
+            chunk.lastEntry = at;
+        }
+        chunk.lines.push_back(std::move(line));
     }
 }
 
-const TIniFile::Section *TIniFile::findSection(const QString &name) const
+const TIniFile::Line *TIniFile::findEntry(const QString &section, const QString &key) const
 {
-    for (const Section &s : m_sections)
-        if (sameName(s.name, name))
-            return &s;
-    return nullptr;
-}
-
-TIniFile::Section *TIniFile::findSection(const QString &name)
-{
-    return const_cast<Section *>(static_cast<const TIniFile *>(this)->findSection(name));
-}
-
-const TIniFile::Entry *TIniFile::findEntry(const QString &section, const QString &key) const
-{
-    const Section *s = findSection(section);
-    if (!s)
+    const auto s = m_sections.constFind(folded(section));
+    if (s == m_sections.constEnd())
         return nullptr;
-    for (const Entry &e : s->entries)
-        if (sameName(e.key, key))
-            return &e;
-    return nullptr;
+    const auto k = s->keys.constFind(folded(key));
+    if (k == s->keys.constEnd())
+        return nullptr;
+    return &m_chunks[size_t(k->first)].lines[size_t(k->second)];
 }
 
 bool TIniFile::SectionExists(const QString &section) const
 {
-    const Section *s = findSection(section);
-    return s && !s->entries.empty();
+    const auto s = m_sections.constFind(folded(section));
+    return s != m_sections.constEnd() && !s->keys.isEmpty();
 }
 
 bool TIniFile::ValueExists(const QString &section, const QString &key) const
@@ -90,7 +136,7 @@ bool TIniFile::ValueExists(const QString &section, const QString &key) const
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
-    const Entry *e = findEntry(section, key);
+    const Line *e = findEntry(section, key);
     return e ? e->value.left(kMaxStringLength) : defaultValue;
 }
 
@@ -138,7 +184,7 @@ bool TIniFile::parseInteger(const QString &text, int &value)
 
 int TIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
 {
-    const Entry *e = findEntry(section, key);
+    const Line *e = findEntry(section, key);
     int value = 0;
     return e && parseInteger(e->value, value) ? value : defaultValue;
 }
@@ -150,19 +196,34 @@ bool TIniFile::ReadBool(const QString &section, const QString &key, bool default
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    Section *s = findSection(section);
-    if (!s) {
-        m_sections.push_back({section, {}});
-        s = &m_sections.back();
-    }
     m_dirty = true;
-    for (Entry &e : s->entries) {
-        if (sameName(e.key, key)) {
-            e.value = value;
+    const QString sectionName = folded(section);
+    auto s = m_sections.find(sectionName);
+    if (s != m_sections.end()) {
+        const auto k = s->keys.constFind(folded(key));
+        if (k != s->keys.constEnd()) {
+            Line &line = m_chunks[size_t(k->first)].lines[size_t(k->second)];
+            line.value = value;
+            line.text = line.key + QLatin1Char('=') + value;
             return;
         }
+    } else {
+        // A new section goes at the end, after a blank line.
+        const std::vector<Line> &last = m_chunks.back().lines;
+        if (!last.empty() && !last.back().text.trimmed().isEmpty())
+            m_chunks.back().lines.push_back(Line{});
+        m_chunks.emplace_back();
+        m_chunks.back().lines.push_back(Line{QLatin1Char('[') + section + QLatin1Char(']'), {}, {}, false});
+        s = m_sections.insert(sectionName, Section{int(m_chunks.size()) - 1, {}});
     }
-    s->entries.push_back({key, value});
+    // A new key goes after the last entry of the section's first chunk,
+    // before the blank lines and comments that close it; only lines that are
+    // no entries move, so the key index stays valid.
+    Chunk &chunk = m_chunks[size_t(s->chunk)];
+    const int at = chunk.lastEntry >= 0 ? chunk.lastEntry + 1 : 1;
+    chunk.lines.insert(chunk.lines.begin() + at, Line{key + QLatin1Char('=') + value, key, value, true});
+    chunk.lastEntry = at;
+    s->keys.insert(folded(key), {s->chunk, at});
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)
@@ -179,20 +240,19 @@ void TIniFile::UpdateFile()
 {
     if (!m_dirty)
         return;
-    QByteArray text;
-    for (const Section &s : m_sections) {
-        if (s.entries.empty())
-            continue;
-        if (!text.isEmpty())
-            text += '\n';
-        text += '[' + s.name.toUtf8() + "]\n";
-        for (const Entry &e : s.entries)
-            text += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
-    }
+    appfiles::requireRegularFile(m_fileName);
+    QString text;
+    for (const Chunk &chunk : m_chunks)
+        for (const Line &line : chunk.lines)
+            text += line.text + m_lineEnd;
+    // Back in the encoding the file was read in; a Latin-1 file that now
+    // holds a character beyond Latin-1 can only be kept whole as UTF-8.
+    const QByteArray bytes = m_latin1 && fitsLatin1(text) ? text.toLatin1()
+                                                          : (m_bom ? kUtf8Bom : QByteArray()) + text.toUtf8();
     QSaveFile file(m_fileName);
     // Unbuffered: a buffered QSaveFile loses a short write (full disk, size
     // limit) and still commits the truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(text) != text.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
         throw ZavError(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, file.errorString()));
     m_dirty = false;
 }

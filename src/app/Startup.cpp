@@ -274,7 +274,7 @@ void TFormConfigZudured::ShutdownOnSignal()
     close();
 }
 
-void TFormConfigZudured::FormClose()
+bool TFormConfigZudured::FormClose()
 {
     closeLinkAtShutdown();
     const bool save = !m_quietShutdown
@@ -283,8 +283,17 @@ void TFormConfigZudured::FormClose()
                               : BufferChanged
                                     && m_ui.confirm(boxPosition(), applicationTitle(),
                                                     QStringLiteral("Buffer changed. Save file ?")));
-    if (save)
-        runGuarded([this] { MSaveBINAllClick(); });
+    if (save) {
+        bool saved = false;     // or the file dialog cancelled
+        runGuarded([this, &saved] {
+            MSaveBINAllClick();
+            saved = true;
+        });
+        // The error box has been shown; the window stays so that the
+        // image can be saved elsewhere.
+        if (!saved)
+            return false;
+    }
 
     if (m_quietShutdown) {
         // Nobody is there to answer a box: errors go to standard error.
@@ -312,6 +321,7 @@ void TFormConfigZudured::FormClose()
     AddStatusLine(QStringLiteral("End session: ") + sessionStamp());
     stopHelp();
     releaseOsd();
+    return true;
 }
 
 void TFormConfigZudured::writeSettingsAtClose()

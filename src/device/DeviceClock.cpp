@@ -29,7 +29,7 @@ void TFormConfigZudured::ReadClockClick()
         TransferError = false;
     } else if (time.error().kind == DeviceFailure::InvalidReply) {
         operation.end();
-        ui().showError(time.error().text);
+        reportError(QStringLiteral("clock"), time.error().text);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "image/FileDialogs.h"
 
+#include "image/ImageFiles.h"
+
 #include "ui/UiServices.h"
 
 QStringList OpenDialogFilters()
@@ -26,6 +28,6 @@ bool AskSaveFile(UiServices &ui, const QString &title, int filterIndex, const QS
     FileDialogRequest request{title, SaveDialogFilters(), filterIndex, folder, QString()};
     if (!ui.saveFile(request))
         return false;
-    path = request.chosenPath;
+    path = WithFilterExtension(request.chosenPath, request.filters.value(request.filterIndex));
     return true;
 }

@@ -1,15 +1,31 @@
 #include "image/ImageFiles.h"
 
+#include "app/RegularFile.h"
 #include "app/ZavError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 QString ShownPath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString FilterExtension(const QString &filter)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\*(\\.\\w+)"));
+    return pattern.match(filter).captured(1);
+}
+
+QString WithFilterExtension(const QString &path, const QString &filter)
+{
+    // A file without extension would not show in the dialog's list later.
+    if (QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + FilterExtension(filter);
 }
 
 QString BackupFileName(const QString &path)
@@ -24,13 +40,18 @@ QString BackupFileName(const QString &path)
 void SaveWithBackup(const QString &path, const std::function<void()> &writeNew)
 {
     const QFileInfo target(path);
+    const QString backup = BackupFileName(path);
+    const QFileInfo backupInfo(backup);
+    // A file that carries the backup name would be deleted as its own
+    // "older backup" at the next save.
+    if (backupInfo.absoluteFilePath() == target.absoluteFilePath())
+        throw ZavError(QStringLiteral("A file ending in .BAK would be replaced by its own backup; choose another name."));
+    appfiles::requireRegularFile(path);
     if (target.exists() || target.isSymLink()) {
-        const QString backup = BackupFileName(path);
-        const QFileInfo backupInfo(backup);
-        // A file that already carries the backup name cannot become its own
-        // backup; deleting the "older backup" would delete the file itself.
-        if (backupInfo.absoluteFilePath() == target.absoluteFilePath())
-            throw ZavError(QStringLiteral("Unable to create backup file."));
+        // A device node or FIFO under the backup name is not ours to delete;
+        // a folder fails the delete below.
+        if (!backupInfo.isDir())
+            appfiles::requireRegularFile(backup);
         if ((backupInfo.exists() || backupInfo.isSymLink()) && !QFile::remove(backup))
             throw ZavError(QStringLiteral("Unable to delete backup file."));
         if (!QFile::rename(path, backup))
@@ -52,6 +73,7 @@ void WriteFileReplacing(const QString &path, const uint8_t *bytes, int64_t size)
 
 int64_t ReadFileInto(const QString &path, uint8_t *destination, int64_t maxSize)
 {
+    appfiles::requireRegularFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ZavError(QStringLiteral("Cannot open file %1. %2").arg(ShownPath(path), file.errorString()));

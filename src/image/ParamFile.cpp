@@ -1,6 +1,7 @@
 #include "image/ParamFile.h"
 
 #include "app/IniFile.h"
+#include "app/ZavError.h"
 
 #include <iterator>
 
@@ -21,6 +22,16 @@ QString ParamFileKey(size_t index)
 ParamValues ReadParamFile(const QString &path)
 {
     const TIniFile file(path);
+    // Any other file (a BIN chosen by mistake) would load as nine zeros and
+    // reach the device through the controls' change rules.
+    bool anyKey = false;
+    for (const char *key : kParamKeys)
+        anyKey = anyKey || file.ValueExists(kParamsSection, QLatin1String(key));
+    if (!anyKey)
+        throw ZavError(QStringLiteral("%1 is no parameter file: it has no [Params] section with any of the keys "
+                                      "ID, Version, Revision, SpeedBright, SpeedScroll, MaxBright, DelayTX, "
+                                      "TimeOutRX, SendCR.")
+                           .arg(path));
     ParamValues values{};
     for (size_t index = 0; index < values.size(); ++index)
         values[index] = uint8_t(file.ReadInteger(kParamsSection, QLatin1String(kParamKeys[index]), 0));

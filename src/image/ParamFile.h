@@ -15,6 +15,8 @@ using ParamValues = std::array<uint8_t, 9>;
 QString ParamFileKey(size_t index);
 
 // A missing or unreadable entry counts as 0; only the low byte is kept.
+// Throws ZavError for a file with none of the nine keys in "Params", or
+// one that cannot be read.
 ParamValues ReadParamFile(const QString &path);
 // Throws ZavError when the file cannot be written.
 void WriteParamFile(const QString &path, const ParamValues &values);

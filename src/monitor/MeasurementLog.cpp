@@ -1,5 +1,6 @@
 #include "monitor/MeasurementLog.h"
 
+#include "app/RegularFile.h"
 #include "app/ZavError.h"
 
 #include <QFile>
@@ -53,6 +54,7 @@ bool appendLogLine(const QString &logFile, const QDateTime &now, const QString &
                    const QString &emc)
 {
     QFile file(dailyLogFileName(logFile, now.date()));
+    appfiles::requireRegularFile(file.fileName());
     const bool create = !QFileInfo::exists(file.fileName());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         throwFileError(file);

@@ -2,6 +2,7 @@
 
 #include "app/DisplayFormats.h"
 #include "app/IniFile.h"
+#include "image/ImageFiles.h"
 #include "monitor/MeasurementLog.h"
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
@@ -59,9 +60,8 @@ void TFormConfigZudured::connectMonitoring()
     onTriggered(MFileLog, &TFormConfigZudured::MFileLogClick);
     onTriggered(MPeriodLog, &TFormConfigZudured::MPeriodLogClick);
     onTriggered(MTrends, &TFormConfigZudured::MTrendsClick);
-    connect(LogTimer, &QTimer::timeout, this, [this] { runGuarded([this] { LogTimerTimer(); }); });
-
-    connect(TimerOSD, &QTimer::timeout, this, [this] { runGuarded([this] { TimerOSDTimer(); }); });
+    connect(LogTimer, &QTimer::timeout, this, &TFormConfigZudured::onLogTimer);
+    connect(TimerOSD, &QTimer::timeout, this, &TFormConfigZudured::onTimerOSD);
 
     onTriggered(MFont, &TFormConfigZudured::MFontClick);
     for (QAction *item : PositionItems)
@@ -97,8 +97,8 @@ void TFormConfigZudured::MFileLogClick()
     request.folder = LastSaveFolder;
     if (!ui().saveFile(request))
         return;
-    Config.LogFile = request.chosenPath;
-    LastSaveFolder = QFileInfo(request.chosenPath).absolutePath();
+    Config.LogFile = WithFilterExtension(request.chosenPath, request.filters.value(request.filterIndex));
+    LastSaveFolder = QFileInfo(Config.LogFile).absolutePath();
     writeConfigValue(ConfigFile, [this](TIniFile &ini) {
         ini.WriteString(kConfigSection, QStringLiteral("LogFile"), Config.LogFile);
     });

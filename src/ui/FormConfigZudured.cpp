@@ -22,10 +22,13 @@
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTime>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include <utility>
 
 namespace {
 QAction *addItem(QMenu *menu, const QString &caption, const char *name)
@@ -329,6 +332,10 @@ void TFormConfigZudured::runGuarded(const std::function<void()> &handler)
         if (Link.LinkBusy() && Link.operationId() != operationBefore)
             Link.EndDeviceOperation();
     };
+    // A command run while a timer tick waits for the device is no part of
+    // the tick: its errors get their boxes.
+    const QString tick = std::exchange(m_tickSource, QString());
+    const auto restore = qScopeGuard([this, &tick] { m_tickSource = tick; });
     try {
         handler();
     } catch (const ZavError &error) {
@@ -390,7 +397,10 @@ void TFormConfigZudured::saveStatusMemo()
 
 void TFormConfigZudured::showConnectError(const QString &text)
 {
-    m_ui.showErrorAt(boxPosition(), applicationTitle(), QStringLiteral("Error while connecting:\r") + text);
+    if (!m_tickSource.isEmpty())
+        timerError(QStringLiteral("link"), QStringLiteral("Error while connecting: ") + text);
+    else
+        m_ui.showErrorAt(boxPosition(), applicationTitle(), QStringLiteral("Error while connecting:\r") + text);
 }
 
 void TFormConfigZudured::setBusyCursor(bool busy)
@@ -483,7 +493,12 @@ void TFormConfigZudured::closeEvent(QCloseEvent *event)
     }
     if (!m_closing) {
         m_closing = true;
-        FormClose();
+        if (!FormClose()) {
+            m_closing = false;
+            m_bufferQuestionAnswered = false;
+            event->ignore();
+            return;
+        }
         QCoreApplication::quit();
     }
     event->accept();

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 
 #include <QDateTime>
@@ -66,7 +67,8 @@ public:
 
     // ---- start-up and shutdown --------------------------------------------
     void FormCreate();            // throws ZavError on a start-up error
-    void FormClose();
+    // False when the close is cancelled: the save asked for at close failed.
+    bool FormClose();
     void MExitClick();
     // SIGTERM, SIGINT or SIGHUP: the same shutdown without questions; an
     // unsaved image goes to a recovery file in the working folder.
@@ -243,6 +245,14 @@ public:
     void TimerOSDTimer();
     void MFontClick();
     void MPositionClick(int tag);
+    // The two timers' ticks as the timers run them: an error goes to the
+    // status memo and, once per kind until a good tick clears it, to a
+    // notice that blocks nothing; the timer keeps running.
+    void onLogTimer();
+    void onTimerOSD();
+    // An error of a device operation that the operator is told of: a box
+    // inside a command, a memo line and a notice inside a timer tick.
+    void reportError(const QString &kind, const QString &text);
     QSpinBox *UpDownPeriod = nullptr;
     TOSD *OSD = nullptr;
     TrendsWindow *FormTrends = nullptr;   // made at first use
@@ -319,6 +329,13 @@ private:
     void readPageCommand(uint8_t page, PageBuffer &editorCopy);
     void writePageCommand(uint8_t page, const QString &errorLine);
     TPanelSonda *probePanel(uint8_t index) const;
+
+    // Timer ticks (see onLogTimer).
+    void runTimerTick(const QString &source, const std::function<void()> &handler);
+    void timerError(const QString &kind, const QString &text);
+    QString m_tickSource;           // "Log tick", "Tray refresh" while one runs
+    QSet<QString> m_noticedErrors;  // source and kind, until a good tick
+    QSet<QString> m_tickErrors;     // raised by the running tick
 
     UiServices &m_ui;
     QStringList m_arguments;

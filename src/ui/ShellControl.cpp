@@ -62,7 +62,7 @@ void TFormConfigZudured::EnterTrayMode()
     hide();
     TimerOSD->start();
     // Also run by start-up, where an error must not end the program.
-    runGuarded([this] { TimerOSDTimer(); });
+    onTimerOSD();
 }
 
 void TFormConfigZudured::MHideClick()

@@ -35,6 +35,8 @@ public:
     {
         showMessage(topLeft, title, text);
     }
+    // A notice that blocks nothing: shown, and the caller goes on at once.
+    virtual void showNotice(const QString &title, const QString &text) = 0;
     // A Yes/No question at a screen position; true for Yes.
     virtual bool confirm(const QPoint &topLeft, const QString &title, const QString &text) = 0;
     // A Yes/No/Cancel question at a screen position.
@@ -58,6 +60,7 @@ public:
     void showError(const QString &text) override;
     void showMessage(const QPoint &topLeft, const QString &title, const QString &text) override;
     void showErrorAt(const QPoint &topLeft, const QString &title, const QString &text) override;
+    void showNotice(const QString &title, const QString &text) override;
     bool confirm(const QPoint &topLeft, const QString &title, const QString &text) override;
     Answer question(const QPoint &topLeft, const QString &title, const QString &text) override;
     bool openFile(FileDialogRequest &request) override;

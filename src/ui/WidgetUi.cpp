@@ -1,6 +1,7 @@
 #include "ui/UiServices.h"
 
 #include "app/AppInfo.h"
+#include "image/ImageFiles.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -28,9 +29,19 @@ bool runFileDialog(FileDialogRequest &request, QFileDialog::AcceptMode mode)
     dialog.setNameFilters(request.filters);
     if (request.filterIndex >= 0 && request.filterIndex < request.filters.size())
         dialog.selectNameFilter(request.filters.at(request.filterIndex));
+    if (mode == QFileDialog::AcceptSave) {
+        // A name typed without extension gets the selected filter's, before
+        // the dialog asks about overwriting.
+        const auto followFilter = [&dialog](const QString &filter) {
+            dialog.setDefaultSuffix(FilterExtension(filter).mid(1));
+        };
+        followFilter(dialog.selectedNameFilter());
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     request.chosenPath = dialog.selectedFiles().constFirst();
+    request.filterIndex = int(request.filters.indexOf(dialog.selectedNameFilter()));
     return true;
 }
 
@@ -65,6 +76,14 @@ UiServices::Answer WidgetUi::question(const QPoint &topLeft, const QString &titl
     default:
         return Answer::Cancel;
     }
+}
+
+void WidgetUi::showNotice(const QString &title, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 bool WidgetUi::confirm(const QPoint &topLeft, const QString &title, const QString &text)

@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include "app/IniFile.h"
+#include "app/ZavError.h"
 #include "image/ParamFile.h"
 #include "link/FrameCodec.h"
 #include "link/Transport.h"
@@ -204,10 +205,21 @@ void paramFile(const uint8_t *data, size_t size)
         std::abort();
     QFile::remove(copyPath);
 
-    const ParamValues values = ReadParamFile(path);
     const TIniFile ini(path);
     const char *const keys[] = {"ID", "Version", "Revision", "SpeedBright", "SpeedScroll",
                                 "MaxBright", "DelayTX", "TimeOutRX", "SendCR"};
+    // A file without any of the keys is refused, and only such a file.
+    bool anyKey = false;
+    for (const char *key : keys)
+        anyKey = anyKey || ini.ValueExists(QStringLiteral("Params"), QLatin1String(key));
+    ParamValues values{};
+    try {
+        values = ReadParamFile(path);
+    } catch (const ZavError &) {
+        FUZZ_CHECK("paramfile", !anyKey);
+        return;
+    }
+    FUZZ_CHECK("paramfile", anyKey);
     for (size_t i = 0; i < values.size(); ++i)
         FUZZ_CHECK("paramfile",
                    values[i] == uint8_t(ini.ReadInteger(QStringLiteral("Params"), QLatin1String(keys[i]), 0)));

@@ -19,6 +19,7 @@ public:
     QList<Box> messages;             // information and error boxes at a place
     QStringList errorIconTexts;      // those of them that carry the error icon
     QList<Answer> threeWayAnswers;   // queued Yes/No/Cancel answers
+    QStringList notices;             // notices that block nothing
     QList<Box> questions;            // Yes/No questions asked
     QList<bool> answers;             // queued answers to questions
     QStringList openAnswers;         // queued open-dialog paths ("" cancels)
@@ -48,6 +49,7 @@ public:
         questions << Box{at, title, text};
         return threeWayAnswers.takeFirst();
     }
+    void showNotice(const QString &, const QString &text) override { notices << text; }
     bool confirm(const QPoint &at, const QString &title, const QString &text) override
     {
         questions << Box{at, title, text};
