@@ -74,7 +74,7 @@ private Q_SLOTS:
         Monitored m;
         QVERIFY(m.ready());
         QVERIFY(!m.form().findChild<TrendsWindow *>());
-        QCOMPARE(m.form().MTrends->text(), QStringLiteral("Trends…"));
+        QCOMPARE(m.form().MTrends->text().remove(QLatin1Char('&')), QStringLiteral("Trends…"));
         QCOMPARE(m.form().MTrends->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
         TrendsWindow *window = m.openTrends();
         QVERIFY(window);
