@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -107,6 +108,9 @@ void TestDeviceParams::initialControls()
         {form.TrackDelayTX, form.LabelValDelayTX, 0, 100, 15, "30 ms"},
         {form.TrackTimeOutRX, form.LabelValTimeOutRX, 0, 100, 20, "2 sec"},
     };
+    // The box is hidden at start; its layout places the rows when asked.
+    form.GroupBoxSetting->resize(form.GroupBoxSetting->sizeHint());
+    form.GroupBoxSetting->layout()->activate();
     int lastTop = form.LabeledVersion->y();
     for (const Track &t : tracks) {
         QCOMPARE(t.track->parentWidget(), form.GroupBoxSetting);
