@@ -393,8 +393,14 @@ private Q_SLOTS:
                     flood.socket().write(lines);
                 QTest::qWait(20);
             }
+#ifndef __SANITIZE_ADDRESS__
+            // AddressSanitizer holds freed memory in quarantine, so the
+            // resident size tells something only in a plain build.
             QVERIFY2(residentKb(pid) - rssBefore < 32 * 1024,
                      qPrintable(QStringLiteral("%1 KB -> %2 KB").arg(rssBefore).arg(residentKb(pid))));
+#else
+            Q_UNUSED(rssBefore);
+#endif
             QVERIFY2(m_server->standardError().size() < 16 * 1024,
                      qPrintable(QString::number(m_server->standardError().size())));
         }
