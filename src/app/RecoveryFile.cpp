@@ -25,7 +25,7 @@ QStringList UnreportedRecoveryFiles(const QString &folder, const QString &settin
     const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("recovered-*.bin")}, QDir::Files,
                                                            QDir::Name);
     for (const QFileInfo &file : files)
-        if (!settings.exists() || file.lastModified() > settings.lastModified())
+        if (!settings.exists() || file.lastModified() >= settings.lastModified())
             found << file.absoluteFilePath();
     return found;
 }

@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -262,10 +263,15 @@ void TFormConfigZudured::reportRecoveryFiles()
     const QStringList found = recovery::UnreportedRecoveryFiles(WorkingDir, ConfigFile);
     for (const QString &path : found)
         AddStatusLine(QStringLiteral("The unsaved image of an ended session was kept in ") + path);
-    // Told once: the settings file is now newer than the files.
+    // Told once: the settings file is now newer than the files, even when
+    // they were written within the same millisecond as it.
     QFile settings(ConfigFile);
-    if (!found.isEmpty() && settings.open(QIODevice::ReadWrite))
-        settings.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    if (!found.isEmpty() && settings.open(QIODevice::ReadWrite)) {
+        QDateTime stamp = QDateTime::currentDateTime();
+        for (const QString &path : found)
+            stamp = std::max(stamp, QFileInfo(path).lastModified().addMSecs(1));
+        settings.setFileTime(stamp, QFileDevice::FileModificationTime);
+    }
 }
 
 void TFormConfigZudured::ShutdownOnSignal()
