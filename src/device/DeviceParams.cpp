@@ -53,16 +53,16 @@ void TFormConfigZudured::buildParamControls()
     QLabel **values[] = {&LabelValSpeedBright, &LabelValSpeedScroll, &LabelValBrightness, &LabelValDelayTX,
                          &LabelValTimeOutRX};
     for (int i = 0; i < 5; ++i) {
-        const TrackSpec &spec = kTracks[i];
-        auto *caption = new QLabel(QLatin1String(spec.caption), GroupBoxSetting);
+        const TrackSpec &row = kTracks[i];
+        auto *caption = new QLabel(QLatin1String(row.caption), GroupBoxSetting);
         QSlider *track = new QSlider(Qt::Horizontal, GroupBoxSetting);
-        track->setObjectName(QLatin1String(spec.name));
+        track->setObjectName(QLatin1String(row.name));
         track->setMinimumWidth(140);
         caption->setBuddy(track);
-        track->setRange(spec.min, spec.max);
-        track->setValue(spec.initial);
-        QLabel *value = new QLabel(ParamValueText(uint8_t(kFirstSetting + i), spec.initial), GroupBoxSetting);
-        value->setObjectName(QLatin1String(spec.valueName));
+        track->setRange(row.min, row.max);
+        track->setValue(row.initial);
+        QLabel *value = new QLabel(ParamValueText(uint8_t(kFirstSetting + i), row.initial), GroupBoxSetting);
+        value->setObjectName(QLatin1String(row.valueName));
         // Room for the longest value text, so that it never moves the track.
         value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("400 ms")) + 4);
         grid->addWidget(caption, i + 1, 0);
