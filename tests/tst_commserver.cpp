@@ -60,6 +60,21 @@ qint64 residentKb(qint64 pid)
     return -1;
 }
 
+// CPU time (user + system) a process has used so far, in ms, from /proc.
+qint64 cpuMs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    // The fields after the command name's closing parenthesis; utime and
+    // stime are the 12th and 13th of them, in clock ticks.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
 } // namespace
 
 class TestCommServer : public QObject {
@@ -555,6 +570,59 @@ private Q_SLOTS:
         QVERIFY(p.waitForFinished(10000));
         QVERIFY(p.exitCode() != 0);
         QVERIFY(p.readAllStandardError().contains("cannot listen"));
+    }
+
+    // With the line gone, a client that asks again at once is answered
+    // "ERROR=NoLine " only after a reopen attempt, at most every 500 ms; the
+    // loss and the return are logged once each, and the line serves again
+    // as soon as it is back.
+    void lostLineIsRetriedAtAPace()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString line = dir.filePath(QStringLiteral("line"));
+        const QStringList simArguments{QStringLiteral("--link"), line};
+        m_sim = std::make_unique<SimProcess>(simArguments);
+        QVERIFY2(m_sim->start(), qPrintable(m_sim->error()));
+        m_server = std::make_unique<CommServerProcess>(line);
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+        const qint64 pid = m_server->process().processId();
+
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendLine(request(kPresence)));
+        QCOMPARE(client.readLine(), answer(kPresence, kPresenceReply));
+
+        QVERIFY(m_sim->stop());
+        const qint64 cpuBefore = cpuMs(pid);
+        QElapsedTimer clock;
+        clock.start();
+        int answers = 0;
+        while (clock.elapsed() < 3000) {
+            QVERIFY(client.sendLine(request(kPresence)));
+            const QByteArray got = client.readLine(3000);
+            QVERIFY2(got == "BODY=" + kPresence + "END ERROR=NoLine ", got.constData());
+            ++answers;
+        }
+        // One answer per reopen attempt, the first 500 ms after the loss.
+        QVERIFY2(answers <= 3000 / 500 + 1, qPrintable(QString::number(answers)));
+        QVERIFY2(cpuMs(pid) - cpuBefore < 1000, qPrintable(QString::number(cpuMs(pid) - cpuBefore)));
+
+        m_sim = std::make_unique<SimProcess>(simArguments);
+        QVERIFY2(m_sim->start(), qPrintable(m_sim->error()));
+        QByteArray got;
+        for (int attempt = 0; attempt < 10 && got != answer(kPresence, kPresenceReply); ++attempt) {
+            QVERIFY(client.sendLine(request(kPresence)));
+            got = client.readLine(3000);
+        }
+        QCOMPARE(got, answer(kPresence, kPresenceReply));
+
+        QTRY_VERIFY(m_server->standardError().contains("open again"));
+        const QByteArray log = m_server->standardError();
+        QCOMPARE(log.count("lost"), 1);
+        QVERIFY2(log.count("cannot be opened") <= 1, log.constData());
+        QCOMPARE(log.count("open again"), 1);
+        QVERIFY2(log.size() < 4096, log.constData());
     }
 
     void helpNamesEveryOption()
