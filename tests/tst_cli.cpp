@@ -153,6 +153,30 @@ private Q_SLOTS:
         QCOMPARE(r.outLines(), QStringList{QStringLiteral("{\"present\": true}")});
     }
 
+    // --verbose traces each frame on standard error (time, direction, hex),
+    // through either link; the output itself stays as without it.
+    void verboseTracesFrames_data()
+    {
+        QTest::addColumn<QString>("via");
+        addViaRows("verbose");
+    }
+    void verboseTracesFrames()
+    {
+        QFETCH(QString, via);
+        const CliResult quiet = cliOn(via, {QStringLiteral("probe")});
+        QCOMPARE(quiet.exitCode, 0);
+        QVERIFY(quiet.err.isEmpty());
+
+        const CliResult r = cliOn(via, {QStringLiteral("--verbose"), QStringLiteral("probe")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, quiet.out);
+        const QRegularExpression request(QStringLiteral("\\d\\d:\\d\\d:\\d\\d\\.\\d{3} -> 01 e1 30 30 30 30 30 30 04 "));
+        const QRegularExpression reply(QStringLiteral("\\d{3} <- 02 e1 30 30 30 30 30 30 32 31 32 31 03 0d "));
+        const QString err = QString::fromLatin1(r.err);
+        QVERIFY2(request.match(err).hasMatch(), r.err.constData());
+        QVERIFY2(reply.match(err).hasMatch(), r.err.constData());
+    }
+
     // A display that does not answer exits 3, a link that cannot be made 4.
     void unreachable_data()
     {

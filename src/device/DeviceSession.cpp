@@ -164,6 +164,8 @@ DeviceStatus DeviceSession::readPage(uint8_t page, ConfigImage &image, const Pro
         progress(1, kBlocksPerPage);
     if (!readBlock(uint8_t(2 * landed + 1), landed))
         return noReply(QStringLiteral("read of page %1").arg(page));
+    if (delivered && *delivered == page)
+        *delivered = landed;
     image.CopyBlockToImage(m_link.BlockBuf, landed, kSecondHalf);
     if (progress)
         progress(2, kBlocksPerPage);

@@ -71,7 +71,8 @@ public:
     // Reads page `page` (two blocks) into the image. The reply's block
     // number chooses the page each half lands in; the half itself is fixed
     // by the request. A first half accepted stays in the image when the
-    // second one fails. The page the first reply named is in `delivered`.
+    // second one fails. `delivered` gets `page` when both replies named it,
+    // else the first other page one of them named.
     DeviceStatus readPage(uint8_t page, ConfigImage &image, const Progress &progress = {},
                           uint8_t *delivered = nullptr);
     // Writes the image's page `page` as it stands (two blocks, no retries).

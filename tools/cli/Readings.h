@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/DisplayFormats.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -15,7 +17,7 @@ struct Readings {
     static Readings read(TargetDevice &device);
 
     // A reading as the probe panel shows it: one decimal, the given separator.
-    static QString text(int16_t tenths, QChar separator);
+    static QString text(int16_t tenths, QChar separator) { return formatFixedPoint(tenths, 1, separator); }
 };
 
 extern const char *const kReadingNames[3];    // "Temp", "RH", "EMC"

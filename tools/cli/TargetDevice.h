@@ -1,15 +1,21 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "device/DeviceSession.h"
+#include "image/ConfigImage.h"
 #include "image/ParamFile.h"
 #include "link/DeviceLink.h"
+#include "link/DeviceOperation.h"
 #include "link/LinkHost.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 
-// One display as the command line works with it: the link opened once for
-// the whole command and closed by the destructor, and each operation's
+#include <memory>
+#include <optional>
+
+// One display as the command line works with it: one device operation
+// open for the whole command, closed by the destructor, and each step's
 // failure turned into a CliError with its exit code (3 no answer, 4 link).
 class TargetDevice : private LinkHost {
 public:
@@ -36,13 +42,18 @@ private:
     void appendStatus(const QString &) override {}
     void showConnectError(const QString &text) override { m_connectError = text; }
     void setBusyCursor(bool) override {}
+    bool stopRequested() override;
 
-    uint16_t readShort(uint8_t command, uint8_t index, const QString &what);
-    void writeShort(uint8_t command, uint8_t index, uint16_t value, const QString &what);
-    void readBlock(uint8_t block, BlockBuffer &bytes);
-    void writeBlock(uint8_t block, const BlockBuffer &bytes);
+    // The step's value, or a CliError naming `what` the display failed at.
+    template <typename T>
+    T take(const DeviceResult<T> &result, const QString &what) const;
 
     TCommSetup m_setup;
     DeviceLink m_link;
+    DeviceSession m_session{m_link};
+    std::optional<DeviceOperation> m_operation;
+    QDeadlineTimer m_waitDeadline;
     QString m_connectError;
+    // Pages travel through an image, as in the tool.
+    std::unique_ptr<ConfigImage> m_image = std::make_unique<ConfigImage>();
 };
