@@ -246,12 +246,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("x.bin"));
         QString why;
-        if (kind.contains(QLatin1String("FIFO")) && !makeFifo(path, why))
+        if (!makeNonRegular(kind, path, why))
             QSKIP(qPrintable(why));
-        if (kind.contains(QLatin1String("device")) && !makeNullDevice(path, why))
-            QSKIP(qPrintable(why));
-        if (kind == QLatin1String("a folder"))
-            QVERIFY(QDir().mkpath(path));
         const QFileInfo before(path);
         uint8_t bytes[4] = {1, 2, 3, 4};
         const QString error = threw([&] {

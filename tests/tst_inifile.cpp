@@ -204,12 +204,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zudured.cli"));
         QString why;
-        if (kind.contains(QLatin1String("FIFO")) && !makeFifo(path, why))
+        if (!makeNonRegular(kind, path, why))
             QSKIP(qPrintable(why));
-        if (kind.contains(QLatin1String("device")) && !makeNullDevice(path, why))
-            QSKIP(qPrintable(why));
-        if (kind == QLatin1String("a folder"))
-            QVERIFY(QDir().mkpath(path));
         const QString expected = path + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file.");
         QCOMPARE(threw([&] { TIniFile ini(path); }), expected);
     }

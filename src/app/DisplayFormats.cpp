@@ -55,3 +55,11 @@ QString formatLongTime(const QTime &time)
 {
     return QLocale::c().toString(time, displayFormats().longTime);
 }
+
+QString formatFixedPoint(int value, int places, QChar separator)
+{
+    const int magnitude = value < 0 ? -value : value;
+    QString digits = QString::number(magnitude).rightJustified(places + 1, QLatin1Char('0'));
+    digits.insert(digits.size() - places, separator);
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}

@@ -22,3 +22,8 @@ DisplayFormats &displayFormats();
 
 QString formatShortDate(const QDate &date);
 QString formatLongTime(const QTime &time);
+
+// The exact decimal of value / 10^places (places 1..3): the digits of the
+// integer with the separator `places` from the right and at least one
+// digit before it, as the probe panels show readings.
+QString formatFixedPoint(int value, int places, QChar separator);

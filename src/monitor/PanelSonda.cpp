@@ -42,12 +42,7 @@ QString FormatProbeValue(int16_t value, uint8_t dp)
 {
     if (dp < 1 || dp > 3)
         return QStringLiteral("%1").arg(value, 4);
-    // The exact decimal of value / 10^dp: the digits of the integer with the
-    // separator dp places from the right and at least one digit before it.
-    const int magnitude = value < 0 ? -int(value) : int(value);
-    QString digits = QString::number(magnitude).rightJustified(dp + 1, QLatin1Char('0'));
-    digits.insert(digits.size() - dp, displayFormats().decimalSeparator);
-    return value < 0 ? QLatin1Char('-') + digits : digits;
+    return formatFixedPoint(value, dp, displayFormats().decimalSeparator);
 }
 
 // ---- TUpDown -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "SpecialFiles.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -33,6 +34,18 @@ bool makeNullDevice(const QString &path, QString &why)
     if (::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0)
         return true;
     why = systemReason("mknod");
+    return false;
+}
+
+bool makeNonRegular(const QString &kind, const QString &path, QString &why)
+{
+    if (kind.contains(QLatin1String("FIFO")))
+        return makeFifo(path, why);
+    if (kind.contains(QLatin1String("device")))
+        return makeNullDevice(path, why);
+    if (QDir().mkpath(path))
+        return true;
+    why = QStringLiteral("cannot make the folder %1").arg(path);
     return false;
 }
 

@@ -11,6 +11,9 @@
 bool makeFifo(const QString &path, QString &why);
 // A character device node with the numbers of /dev/null.
 bool makeNullDevice(const QString &path, QString &why);
+// Makes at `path` the thing the refusal text `kind` names: "a FIFO (named
+// pipe)", "a character device node" or "a folder".
+bool makeNonRegular(const QString &kind, const QString &path, QString &why);
 
 // A tmpfs of `kib` KiB mounted on a temporary folder for the lifetime of
 // the object.
