@@ -16,4 +16,5 @@ void TFormConfigZudured::connectDeviceOperations()
     onTriggered(MStringsRead, &TFormConfigZudured::MStringsReadClick);
     onTriggered(MAsciiWrite, &TFormConfigZudured::MAsciiWriteClick);
     onTriggered(MStringsWrite, &TFormConfigZudured::MStringsWriteClick);
+    onTriggered(MCompare, &TFormConfigZudured::MCompareClick);
 }

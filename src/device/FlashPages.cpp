@@ -25,6 +25,7 @@ void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
     }
     ReadFlashPage(page);
     if (!TransferError) {
+        notePageRead(page);
         Image.ReadImagePage(page, editorCopy);
         setWindowTitle(windowCaptionBase() + QStringLiteral(" *"));
         BufferChanged = true;
@@ -33,6 +34,8 @@ void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
 
 void TFormConfigZudured::writePageCommand(uint8_t page, const QString &errorLine)
 {
+    if (!confirmPageWrite(page))
+        return;
     DeviceOperation operation(Link);
     if (!operation)
         return;
@@ -41,6 +44,7 @@ void TFormConfigZudured::writePageCommand(uint8_t page, const QString &errorLine
         return;
     }
     WriteFlashPage(page);
+    notePageWritten(page);
     if (TransferError)
         AddStatusLine(errorLine);
 }

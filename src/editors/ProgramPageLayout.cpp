@@ -109,6 +109,11 @@ std::optional<ProgramRecord> RowToRecord(const ProgramRow &row, QString *error)
     return record;
 }
 
+const std::array<const char *, kRecordSize> kRecordFieldLabels = {
+    "Enable", "Select string", "Incoming effect", "Outgoing effect", "Duration",
+    "Condition", "Cond 1", "Cond 2", "Cond 3", "Cond 4",
+};
+
 QStringList StringItems()
 {
     return {QStringLiteral("VARTO"), QStringLiteral("Time"), QStringLiteral("Date"), QStringLiteral("Temp"),
@@ -126,6 +131,21 @@ QStringList ConditionItems()
 {
     return {QStringLiteral("NO"), QStringLiteral("Temp HI"), QStringLiteral("Temp LO"), QStringLiteral("Humi HI"),
             QStringLiteral("Humi LO"), QStringLiteral("Time"), QStringLiteral("Date")};
+}
+
+QStringList RecordFieldItems(int byte)
+{
+    switch (byte) {
+    case 1:
+        return StringItems();
+    case 2:
+    case 3:
+        return EffectItems();
+    case 5:
+        return ConditionItems();
+    default:
+        return {};
+    }
 }
 
 ProgramRow RecordToRow(const ProgramRecord &record)

@@ -60,10 +60,16 @@ bool CopyDiffersFromImage(const PageBuffer &copy, const uint8_t *image);
 ProgramRecord GetProgram(const PageBuffer &page, int p);
 void SetProgram(PageBuffer &page, int p, const ProgramRecord &record);
 
+// The caption of each byte of a program record, as the program row shows
+// it: "Enable", "Select string", ..., "Cond 4".
+extern const std::array<const char *, kRecordSize> kRecordFieldLabels;
+
 // Item lists of the program row's combo boxes, in index order.
 QStringList StringItems();
 QStringList EffectItems();
 QStringList ConditionItems();
+// The items a record byte selects from; empty for a byte that holds a number.
+QStringList RecordFieldItems(int byte);
 
 // What the program row of the editor holds, control by control.
 struct ProgramRow {

@@ -221,6 +221,7 @@ void TFormConfigZudured::buildMainMenu()
     QMenu *binWrite = addSubmenu(deviceBin, QStringLiteral("&Write"), "MBinWrite");
     MAsciiWrite = addItem(binWrite, QStringLiteral("&Ascii tab"), "MAsciiWrite");
     MStringsWrite = addItem(binWrite, QStringLiteral("&Strings"), "MStringsWrite");
+    MCompare = addItem(deviceBin, QStringLiteral("&Compare"), "MCompare");
     QMenu *measure = addSubmenu(device, QStringLiteral("Read &Measure"), "MReadMeasure");
     MMeasureAll = addItem(measure, QStringLiteral("&All"), "MMeasureAll");
     MTemp = addItem(measure, QStringLiteral("&Temp"), "MTemp");

@@ -3,6 +3,7 @@
 #include "app/Settings.h"
 #include "device/DeviceSession.h"
 #include "image/ConfigImage.h"
+#include "image/PageCompare.h"
 #include "link/DeviceLink.h"
 #include "link/LinkHost.h"
 
@@ -28,6 +29,7 @@ class QSlider;
 class QTimer;
 class TFBlock;
 class TFormChars;
+class TFormCompare;
 class TFormStrings;
 class TPanelSonda;
 class TIniFile;
@@ -143,6 +145,11 @@ public:
     void MAsciiWriteClick();
     void MStringsWriteClick();
     void MReadAllClick();
+    // Reads both pages from the display and shows how they differ from the image.
+    void MCompareClick();
+    TFormCompare *FormCompare = nullptr;    // made at first use
+    // What the display held in each page when last read or written.
+    pagecompare::DisplayPages SeenDisplayPages;
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
@@ -210,7 +217,7 @@ public:
     QAction *MClockRead = nullptr, *MClockWrite = nullptr;
     QAction *MParamRead = nullptr, *MParamWrite = nullptr;
     QAction *MAsciiRead = nullptr, *MStringsRead = nullptr;
-    QAction *MAsciiWrite = nullptr, *MStringsWrite = nullptr;
+    QAction *MAsciiWrite = nullptr, *MStringsWrite = nullptr, *MCompare = nullptr;
     QAction *MMeasureAll = nullptr, *MTemp = nullptr, *MRH = nullptr, *MEMC = nullptr;
     QAction *MClearBuffer = nullptr;
     QAction *MSetting = nullptr, *MStatus = nullptr;
@@ -328,6 +335,11 @@ private:
     void readMeasurementCommand(uint8_t index);
     void readPageCommand(uint8_t page, PageBuffer &editorCopy);
     void writePageCommand(uint8_t page, const QString &errorLine);
+    // Compare before write: see FlashCompare.cpp.
+    bool readDisplayPages(std::initializer_list<uint8_t> pages, ConfigImage &display);
+    bool confirmPageWrite(uint8_t page);
+    void notePageRead(uint8_t page);
+    void notePageWritten(uint8_t page);
     TPanelSonda *probePanel(uint8_t index) const;
 
     // Timer ticks (see onLogTimer).

@@ -1,10 +1,14 @@
 // Starts the main window for real, fills the image either by reading both
 // pages from a display on a serial port ("ZAV display" > "BIN" > "Read") or
 // from a BIN file ("File" > "BIN" > "Load" > "All"), opens both editors
-// from the "Edit" menu and saves a picture of each. --sim-bin first writes
-// the simulated display's factory pages as such a BIN file.
+// from the "Edit" menu and saves a picture of each, and of the display
+// program editor's preview strip. --sim-bin first writes the simulated
+// display's factory pages as such a BIN file. --compare changes one dot of
+// the enlarged glyph and the shown program's duration in the editors, then
+// runs "ZAV display" > "BIN" > "Compare" and saves the compare view.
 #include "ZavDevice.h"
 #include "app/ZavError.h"
+#include "editors/DisplayPreview.h"
 #include "editors/FormChars.h"
 #include "editors/FormStrings.h"
 #include "editors/LinkedUpDown.h"
@@ -16,6 +20,7 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QFile>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 
@@ -84,9 +89,19 @@ int main(int argc, char *argv[])
                       QStringLiteral("file")});
     parser.addOption({QStringLiteral("chars"), QStringLiteral("PNG of the character set editor."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("strings"), QStringLiteral("PNG of the display program editor."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("preview"),
+                      QStringLiteral("PNG of the display program editor's preview strip."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("compare"),
+                      QStringLiteral("PNG of the compare view after a glyph and a program were changed (needs --port)."),
+                      QStringLiteral("file")});
     parser.addOption({QStringLiteral("glyph"), QStringLiteral("Character opened enlarged (default A)."), QStringLiteral("char")});
     parser.addOption({QStringLiteral("program"), QStringLiteral("Program shown, 1 to 12 (default 1)."), QStringLiteral("n")});
     parser.process(app);
+    const bool compare = parser.isSet(QStringLiteral("compare"));
+    if (compare && !parser.isSet(QStringLiteral("port"))) {
+        std::fprintf(stderr, "--compare needs a display: --port\n");
+        return 2;
+    }
 
     ShotUi ui;
     ui.binPath = parser.value(QStringLiteral("bin"));
@@ -136,6 +151,9 @@ int main(int argc, char *argv[])
         if (code >= 32 && code <= 127)
             chars.ImageCharDblClick(code - 32);
         ok = save(chars, parser.value(QStringLiteral("chars"))) && ok;
+        // The bottom dot of the middle column.
+        if (compare)
+            chars.ImageEditMouseDown(Qt::LeftButton, QPoint(75, 195));
     };
     form.MChar->trigger();
 
@@ -145,7 +163,17 @@ int main(int argc, char *argv[])
         for (int n = 1; n < program && n < 12; ++n)
             strings.UDSelectProgram->step(1);
         ok = save(strings, parser.value(QStringLiteral("strings"))) && ok;
+        ok = save(*strings.GroupBoxPreview, parser.value(QStringLiteral("preview"))) && ok;
+        if (compare) {
+            strings.UDTrajanje->setPosition(strings.UDTrajanje->position() + 2);
+            strings.ButtonCloseClick();
+        }
     };
     form.MStrings->trigger();
+
+    if (compare) {
+        ui.onDialog = [&](QDialog &dialog) { ok = save(dialog, parser.value(QStringLiteral("compare"))) && ok; };
+        form.MCompare->trigger();
+    }
     return ok ? 0 : 1;
 }
