@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kDotSize = glyph::kGridDotSize;
+constexpr int kGlyphRows = 4;
+constexpr int kFieldRows = 8;
 const QSize kGlyphPicture(glyph::kColumns * kDotSize, glyph::kRows * kDotSize);
 
 using GlyphBytes = std::array<uint8_t, glyph::kGlyphBytes>;
@@ -48,6 +50,17 @@ QTableWidgetItem *pictureItem(const QPixmap &picture)
     return cell;
 }
 
+// Tall enough for its rows up to `maxRows`; more rows scroll.
+void fitRows(QTableWidget *table, int maxRows)
+{
+    const int rows = std::min(table->rowCount(), maxRows);
+    int height = table->horizontalHeader()->sizeHint().height() + 2 * table->frameWidth();
+    for (int row = 0; row < rows; ++row)
+        height += table->rowHeight(row);
+    table->setFixedHeight(height);
+    table->setVisible(rows > 0);
+}
+
 void fillFields(QTableWidget *table, const QList<pagecompare::FieldDiff> &fields)
 {
     table->setRowCount(int(fields.size()));
@@ -57,7 +70,7 @@ void fillFields(QTableWidget *table, const QList<pagecompare::FieldDiff> &fields
         table->setItem(row, 2, item(fields[row].image));
     }
     table->resizeColumnsToContents();
-    table->setVisible(!fields.isEmpty());
+    fitRows(table, kFieldRows);
 }
 
 QString verdict(const QString &name, int page, const pagecompare::PageDiff &diff, const QString &parts)
@@ -80,7 +93,7 @@ TFormCompare::TFormCompare(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormCompare"));
     setWindowTitle(QStringLiteral("Compare"));
-    resize(560, 640);
+    setMinimumWidth(560);
     auto *layout = new QVBoxLayout(this);
 
     LabelChars = new QLabel(this);
@@ -94,13 +107,13 @@ TFormCompare::TFormCompare(QWidget *parent)
                                            QStringLiteral("Image"), QStringLiteral("Display bytes"),
                                            QStringLiteral("Image bytes")});
     GlyphTable->verticalHeader()->hide();
-    GlyphTable->verticalHeader()->setDefaultSectionSize(kGlyphPicture.height() + 6);
+    GlyphTable->verticalHeader()->setDefaultSectionSize(kGlyphPicture.height() + 10);
     GlyphTable->setIconSize(kGlyphPicture);
     GlyphTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(GlyphTable, 3);
+    layout->addWidget(GlyphTable);
 
     CharsBytes = addFieldTable("CharsBytes");
-    layout->addWidget(CharsBytes, 1);
+    layout->addWidget(CharsBytes);
 
     LabelProgram = new QLabel(this);
     LabelProgram->setObjectName(QStringLiteral("LabelProgram"));
@@ -108,8 +121,9 @@ TFormCompare::TFormCompare(QWidget *parent)
     layout->addWidget(LabelProgram);
 
     ProgramTable = addFieldTable("ProgramTable");
-    layout->addWidget(ProgramTable, 2);
+    layout->addWidget(ProgramTable);
 
+    layout->addStretch();
     ButtonClose = new QPushButton(QStringLiteral("Close"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
     ButtonClose->setDefault(true);
@@ -144,10 +158,11 @@ void TFormCompare::showDiffs(int charsPage, const pagecompare::PageDiff &chars, 
         GlyphTable->setItem(row, 4, item(glyph::bytesText(pageWith(diff.glyphIndex, diff.image), diff.glyphIndex)));
     }
     GlyphTable->resizeColumnsToContents();
-    GlyphTable->setVisible(!chars.glyphs.isEmpty());
+    fitRows(GlyphTable, kGlyphRows);
     fillFields(CharsBytes, chars.fields);
 
     LabelProgram->setText(verdict(QStringLiteral("Strings"), programPage, program,
                                   count(program.fields.size(), "field", "fields")));
     fillFields(ProgramTable, program.fields);
+    adjustSize();
 }

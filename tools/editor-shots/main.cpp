@@ -162,6 +162,8 @@ int main(int argc, char *argv[])
         auto &strings = static_cast<TFormStrings &>(dialog);
         for (int n = 1; n < program && n < 12; ++n)
             strings.UDSelectProgram->step(1);
+        // The program's text standing, not a moment of its effects.
+        strings.Preview->stop();
         ok = save(strings, parser.value(QStringLiteral("strings"))) && ok;
         ok = save(*strings.GroupBoxPreview, parser.value(QStringLiteral("preview"))) && ok;
         if (compare) {
