@@ -419,7 +419,10 @@ private Q_SLOTS:
         ControllerFixture f(QStringLiteral("[OSD]\nFontName=DejaVu Sans\nSize=20\nStyle=Italic|Bold\nColor=255\n"
                                            "Position=3\nTop=7\nLeft=9\n"));
         QVERIFY(f.start());
-        const TOSD &osd = *f.form->OSD;
+        // The display is made at its first use, with the settings read.
+        QVERIFY(!f.form->OSD);
+        const TOSD &osd = f.form->osdDisplay();
+        QCOMPARE(f.form->OSD, &osd);
         QCOMPARE(osd.Font().family(), QStringLiteral("DejaVu Sans"));
         QCOMPARE(osd.Font().pointSize(), 20);
         QVERIFY(osd.Font().bold());
@@ -438,6 +441,22 @@ private Q_SLOTS:
         QCOMPARE(configValue(f, "OSD", "Position"), QStringLiteral("3"));
         QCOMPARE(configValue(f, "OSD", "Top"), QStringLiteral("7"));
         QCOMPARE(configValue(f, "OSD", "Left"), QStringLiteral("9"));
+    }
+
+    // A run that never shows the display writes back what it read.
+    void osdSettingsKeptUnused()
+    {
+        const QString settings = QStringLiteral("[OSD]\nFontName=DejaVu Sans\nSize=20\nStyle=Italic|Bold\nColor=255\n"
+                                                "Position=3\nTop=7\nLeft=9\n");
+        ControllerFixture f(settings);
+        QVERIFY(f.start());
+        f.close();
+        QVERIFY(!f.form->OSD);
+        QCOMPARE(configValue(f, "OSD", "FontName"), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(configValue(f, "OSD", "Size"), QStringLiteral("20"));
+        QCOMPARE(configValue(f, "OSD", "Style"), QStringLiteral("Bold|Italic"));
+        QCOMPARE(configValue(f, "OSD", "Color"), QStringLiteral("255"));
+        QCOMPARE(configValue(f, "OSD", "Position"), QStringLiteral("3"));
     }
 
     // "Font" changes face, size, style and colour together; Cancel
@@ -461,7 +480,9 @@ private Q_SLOTS:
         QCOMPARE(offered.family(), QStringLiteral("Times New Roman"));
         QCOMPARE(offered.pointSize(), 12);
         QCOMPARE(offeredColor, QColor(0, 128, 0));
-        QCOMPARE(form.OSD->Font().family(), QStringLiteral("DejaVu Serif"));
+        // Chosen before the display was ever shown: it is made with them.
+        QVERIFY(!form.OSD);
+        QCOMPARE(form.osdDisplay().Font().family(), QStringLiteral("DejaVu Serif"));
         QCOMPARE(form.OSD->Color(), QColor(0, 0, 255));
         QCOMPARE(form.Osd.FontName, QStringLiteral("DejaVu Serif"));
 
@@ -486,8 +507,10 @@ private Q_SLOTS:
         ControllerFixture f;
         QVERIFY(f.start());
         TFormConfigZudured &form = *f.form;
-        QCOMPARE(form.OSD->Position(), 1);
         QVERIFY(form.PositionItems.at(1)->isChecked());
+        form.PositionItems.at(2)->trigger();
+        QVERIFY(!form.OSD);
+        QCOMPARE(form.osdDisplay().Position(), 2);
         form.PositionItems.at(4)->trigger();
         QCOMPARE(form.OSD->Position(), 4);
         QVERIFY(form.PositionItems.at(4)->isChecked());

@@ -231,7 +231,6 @@ void TFormConfigZudured::readConfigSection(TIniFile &ini)
 
 void TFormConfigZudured::readOsdSection(TIniFile &ini)
 {
-    createOsd();
     SectionReader osd(ini, kOsd);
     Osd.FontName = osd.string(QStringLiteral("FontName"), QStringLiteral("Times New Roman"));
     Osd.Size = osd.integer(QStringLiteral("Size"), 12);
@@ -244,7 +243,6 @@ void TFormConfigZudured::readOsdSection(TIniFile &ini)
 
     for (QAction *item : PositionItems)
         item->setChecked(item->data().toInt() == Osd.Position + 1);
-    applyOsdSettings();
 }
 
 void TFormConfigZudured::readContentSection(TIniFile &ini)

@@ -168,12 +168,12 @@ void TFormConfigZudured::MTrendsClick()
 
 void TFormConfigZudured::TimerOSDTimer()
 {
-    if (!OSD)
+    if (Link.ShuttingDown())
         return;
     ReadClockClick();
     MReadMeasureClick();
     // An exit during the reads has released the display.
-    if (!OSD || Link.ShuttingDown())
+    if (Link.ShuttingDown())
         return;
     OsdContent content;
     content.time = MTime->isChecked();
@@ -183,14 +183,21 @@ void TFormConfigZudured::TimerOSDTimer()
     content.emc = MEMC1->isChecked();
     const QString text = BuildOsdText(content, DeviceTime, PanelSondaTemp->Caption(), PanelSondaRH->Caption(),
                                       PanelSondaEMC->Caption());
-    OSD->SetAlignment(OsdAlignmentFor(OSD->Position()));
+    TOSD &display = osdDisplay();
+    display.SetAlignment(OsdAlignmentFor(display.Position()));
     if (!text.isEmpty())
-        OSD->ShowText(text, kOsdShowMs);
+        display.ShowText(text, kOsdShowMs);
 }
 
-void TFormConfigZudured::createOsd()
+// The display and its window are made when first needed (tray mode's
+// first refresh); until then its settings live in Osd only.
+TOSD &TFormConfigZudured::osdDisplay()
 {
-    OSD = new TOSD(this);
+    if (!OSD) {
+        OSD = new TOSD(this);
+        applyOsdSettings();
+    }
+    return *OSD;
 }
 
 void TFormConfigZudured::applyOsdSettings()
@@ -223,19 +230,23 @@ void TFormConfigZudured::releaseOsd()
 
 void TFormConfigZudured::MFontClick()
 {
-    QFont font = OSD->Font();
-    QColor color = OSD->Color();
+    QFont font = OSD ? OSD->Font() : osdFontFromSettings(Osd);
+    QColor color = OSD ? OSD->Color() : colorFromStored(Osd.Color);
     if (!ui().chooseFont(font, color))
         return;
-    OSD->SetFont(&font);
-    OSD->SetColor(color);
-    collectOsdSettings();
+    osdFontToSettings(font, Osd);
+    Osd.Color = storedFromColor(color);
+    if (OSD) {
+        OSD->SetFont(&font);
+        OSD->SetColor(color);
+    }
 }
 
 void TFormConfigZudured::MPositionClick(int tag)
 {
     if (tag < 1 || tag > 6)
         return;
-    OSD->SetPosition(tag - 1);
+    if (OSD)
+        OSD->SetPosition(tag - 1);
     Osd.Position = tag - 1;
 }

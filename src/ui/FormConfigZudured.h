@@ -261,7 +261,8 @@ public:
     // inside a command, a memo line and a notice inside a timer tick.
     void reportError(const QString &kind, const QString &text);
     QSpinBox *UpDownPeriod = nullptr;
-    TOSD *OSD = nullptr;
+    TOSD *OSD = nullptr;                  // made at first use
+    TOSD &osdDisplay();
     TrendsWindow *FormTrends = nullptr;   // made at first use
     // The PC clock as the log reads it.
     std::function<QDateTime()> PcClock = [] { return QDateTime::currentDateTime(); };
@@ -315,7 +316,6 @@ private:
     void closeLinkAtShutdown();
     void reportRecoveryFiles();
     void applyLogSettings();
-    void createOsd();
     void applyOsdSettings();
     void collectOsdSettings();
     void releaseOsd();
