@@ -1,14 +1,21 @@
 // Tray mode, help, the About box and the link setup dialog.
 #include "ControllerFixture.h"
+#include "DevicePeer.h"
 
 #include "app/AppInfo.h"
 #include "app/IniFile.h"
+#include "link/PortList.h"
+#include "link/SystemPorts.h"
 #include "ui/FCommSetup.h"
 #include "ui/FormAbout.h"
 #include "ui/HelpFile.h"
+#include "ui/HelpWindow.h"
 #include "ui/TrayStandIn.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QLabel>
+#include <QStyleOptionViewItem>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +23,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
@@ -47,6 +55,32 @@ void checkMode(const TFormConfigZudured &form, bool tray)
 TFCommSetup &commDialog(QDialog &dialog)
 {
     return static_cast<TFCommSetup &>(dialog);
+}
+
+QList<PortEntry> portsNamed(const QStringList &names)
+{
+    QList<PortEntry> entries;
+    for (const QString &name : names) {
+        PortEntry entry;
+        entry.portName = name;
+        entry.systemLocation = QStringLiteral("/dev/") + name;
+        entries << entry;
+    }
+    return entries;
+}
+
+// An adapter as the system lists it, with its by-id name.
+PortEntry usbAdapter(const QString &name, const QString &serial)
+{
+    PortEntry entry;
+    entry.portName = name;
+    entry.systemLocation = QStringLiteral("/dev/") + name;
+    entry.description = QStringLiteral("FT232R USB UART");
+    entry.manufacturer = QStringLiteral("FTDI");
+    entry.serialNumber = serial;
+    entry.usb = true;
+    entry.byIdPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_%1-if00-port0").arg(serial);
+    return entry;
 }
 } // namespace
 
@@ -118,20 +152,72 @@ private Q_SLOTS:
         checkMode(form, false);
     }
 
-    void help()
+    void helpFile()
     {
         QTemporaryDir folder;
-        QCOMPARE(helpFilePath(folder.path()), folder.path() + QStringLiteral("/help_ser.html"));
+        const QString html = folder.filePath(QStringLiteral("help_ser.html"));
+        QCOMPARE(helpFilePath(folder.path()), html);
         QFile chm(folder.filePath(QStringLiteral("help_ser.chm")));
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
         QCOMPARE(helpFilePath(folder.path()), chm.fileName());
+        QVERIFY(!isHtmlManual(chm.fileName()));
+        QFile manual(html);
+        QVERIFY(manual.open(QIODevice::WriteOnly));
+        manual.close();
+        QCOMPARE(helpFilePath(folder.path()), html);
+        QVERIFY(isHtmlManual(html));
+    }
 
+    // "Help" shows the manual in the tool's own window, made once; its
+    // button hands the manual to the desktop's browser.
+    void helpWindow()
+    {
         ControllerFixture f;
         QVERIFY(f.start());
+        // The manual as the build puts it beside the program.
+        f.form->HelpFolder = QFileInfo(QStringLiteral(ZUDURED_PATH)).absolutePath() + QStringLiteral("/Help");
+        QVERIFY(!f.form->findChild<THelpWindow *>());
         f.form->MHelp1->trigger();
-        QCOMPARE(f.ui.openedDocuments,
-                 QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/Help/help_ser.html")});
+        THelpWindow *help = f.form->findChild<THelpWindow *>();
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        const QString manual = f.form->HelpFolder + QStringLiteral("/help_ser.html");
+        QCOMPARE(help->ManualPath(), manual);
+        QCOMPARE(help->TextBrowserHelp->source(), QUrl::fromLocalFile(manual));
+        QVERIFY(help->TextBrowserHelp->toPlainText().contains(QStringLiteral("operator's manual")));
+        QVERIFY(f.ui.openedDocuments.isEmpty());
+        QVERIFY(f.ui.errors.isEmpty());
+
+        QTest::mouseClick(help->ButtonBrowser, Qt::LeftButton);
+        QCOMPARE(f.ui.openedDocuments, QStringList{manual});
+
+        help->close();
+        f.form->MHelp1->trigger();
+        QCOMPARE(f.form->findChildren<THelpWindow *>().size(), 1);
+        QVERIFY(help->isVisible());
+    }
+
+    // A missing manual is the one error; a compiled help file alone goes to
+    // the desktop's viewer.
+    void helpMissingOrCompiled()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        QTemporaryDir folder;
+        f.form->HelpFolder = folder.path();
+        f.form->MHelp1->trigger();
+        QCOMPARE(f.ui.errors,
+                 QStringList{QStringLiteral("Cannot open the help file ") + folder.filePath("help_ser.html")});
+        QVERIFY(!f.form->findChild<THelpWindow *>());
+
+        QFile chm(folder.filePath(QStringLiteral("help_ser.chm")));
+        QVERIFY(chm.open(QIODevice::WriteOnly));
+        chm.close();
+        f.form->MHelp1->trigger();
+        QCOMPARE(f.ui.openedDocuments, QStringList{chm.fileName()});
+        QCOMPARE(f.ui.errors.size(), 1);
+        QVERIFY(!f.form->findChild<THelpWindow *>());
     }
 
     // The manual is built beside the program.
@@ -234,15 +320,32 @@ private Q_SLOTS:
         QCOMPARE(s.CustomBaud, 57600);
     }
 
-    // The defaults give the line quoted for a first start.
+    // The defaults give the line quoted for a first start, with the port
+    // the system offers first (a USB adapter before others), not "COM1";
+    // a settings file naming its port keeps it.
     void commSetupDefaults()
     {
         ControllerFixture f;
+        const QList<PortEntry> listed{portsNamed({"ttyS0"}).first(), usbAdapter("ttyUSB0", "A1")};
+        f.form->SystemPorts = [&listed] { return listed; };
         QVERIFY(f.start());
+        const QString firstPort = listed.last().byIdPath;
+        QCOMPARE(f.form->CommSetup.COMPort, firstPort);
+        QCOMPARE(TIniFile(f.settingsPath()).ReadString("Comm", "COMPort", "unset"), firstPort);
         f.ui.dialogHandlers << [](QDialog &) { return int(QDialog::Accepted); };
         f.form->MComm->trigger();
-        QCOMPARE(f.memoLines().last(),
-                 QStringLiteral("Setup COM: COM1 address unit:1 baud:57600 timeout:100 retrying:1"));
+        QCOMPARE(f.memoLines().last(), QStringLiteral("Setup COM: %1 address unit:1 baud:57600 timeout:100 retrying:1")
+                                           .arg(firstPort));
+
+        ControllerFixture named(QStringLiteral("[Comm]\nCOMPort=COM7\n"));
+        int asked = 0;
+        named.form->SystemPorts = [&asked] {
+            ++asked;
+            return QList<PortEntry>{};
+        };
+        QVERIFY(named.start());
+        QCOMPARE(named.form->CommSetup.COMPort, QStringLiteral("COM7"));
+        QCOMPARE(asked, 0);
     }
 
     // Cancel changes nothing and logs nothing; the edited texts stay in the
@@ -343,8 +446,9 @@ private Q_SLOTS:
     }
 
     // Leaving the custom field with a text that is no number shows the
-    // message and disables OK, also across openings and after choosing
-    // another rate; a good number with "Custom" enables it again.
+    // message; OK follows the values as they stand: disabled, with a
+    // tooltip saying why, while "Custom" holds no number, enabled again by a
+    // standard rate, and checked anew at every opening.
     void customBaudCheck()
     {
         ControllerFixture f;
@@ -355,25 +459,33 @@ private Q_SLOTS:
         d.show();
         QApplication::setActiveWindow(&d);
         QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(d.ButtonOK->isEnabled());
+        QVERIFY(d.ButtonOK->toolTip().isEmpty());
         d.ComComboBoxBaud->setCurrentText("Custom");
         d.LEditCustomBR->setFocus();
         QTRY_VERIFY(d.LEditCustomBR->hasFocus());
         d.LEditCustomBR->setText("12ab");
-        d.LabelEditHost->setEnabled(true);
+        QVERIFY(!d.ButtonOK->isEnabled());
+        QVERIFY(d.ButtonOK->toolTip().contains("custom baud rate"));
+        QCOMPARE(f.ui.messages.size(), 0);
         d.UDTimeOut->setFocus();
-        QTRY_VERIFY(!d.ButtonOK->isEnabled());
-        QCOMPARE(f.ui.messages.size(), 1);
+        QTRY_COMPARE(f.ui.messages.size(), 1);
         QCOMPARE(f.ui.messages.first().text, QStringLiteral("Custom baud rate invalid number !"));
         QCOMPARE(f.ui.messages.first().at, d.pos() + QPoint(20, 20));
+        QVERIFY(!d.ButtonOK->isEnabled());
 
         d.ComComboBoxBaud->setCurrentText("9600");
         QVERIFY(!d.LEditCustomBR->isEnabled());
+        QVERIFY(d.ButtonOK->isEnabled());
+        QVERIFY(d.ButtonOK->toolTip().isEmpty());
+        d.ComComboBoxBaud->setCurrentText("Custom");
         QVERIFY(!d.ButtonOK->isEnabled());
         d.hide();
 
+        // Cancel and open again: the record's values decide.
         d.FillFrom(f.form->CommSetup);
         d.show();
-        QVERIFY(!d.ButtonOK->isEnabled());
+        QVERIFY(d.ButtonOK->isEnabled());
         d.ComComboBoxBaud->setCurrentText("Custom");
         d.LEditCustomBR->setText(" 76800");
         d.LEditCustomBRExit();
@@ -386,6 +498,14 @@ private Q_SLOTS:
         QVERIFY(d.isVisible());
         QVERIFY(!d.ButtonOK->isEnabled());
         QCOMPARE(f.ui.messages.size(), 2);
+        d.hide();
+
+        // A record holding a custom rate opens with OK enabled.
+        f.form->CommSetup.Baud = "Custom";
+        f.form->CommSetup.CustomBaud = 1000;
+        d.FillFrom(f.form->CommSetup);
+        d.show();
+        QVERIFY(d.ButtonOK->isEnabled());
         d.hide();
     }
 
@@ -435,7 +555,7 @@ private Q_SLOTS:
         TestUi ui;
         TFCommSetup d(ui);
         d.ComComboBox->setEditText(shown);
-        d.RebuildPortList(ports);
+        d.RebuildPortList(portsNamed(ports));
         QCOMPARE(d.ComComboBox->count(), ports.size());
         QCOMPARE(d.ComComboBox->currentIndex(), selected);
         QCOMPARE(d.ComComboBox->currentText(), shown);
@@ -444,19 +564,145 @@ private Q_SLOTS:
         QCOMPARE(setup.COMPort, shown);
     }
 
-    void portSorting()
+    // The list the system gives is used as it is, sorted.
+    void systemPortList()
     {
-        QCOMPARE(TFCommSetup::SortedPortNames({"COM2", "COM10", "com3", "COM1"}),
-                 (QStringList{"COM1", "COM10", "COM2", "com3"}));
-        // The list the system gives is used as it is, sorted.
-        const QStringList system = TFCommSetup::SystemPortNames();
-        QCOMPARE(TFCommSetup::SortedPortNames(system), system);
+        const QList<PortEntry> system = systemPorts();
+        QVERIFY(ports::sortedEntries(system) == system);
         TestUi ui;
         TFCommSetup d(ui);
-        d.ComComboBox->setEditText(system.value(0, "COM1"));
+        const QString first = system.isEmpty() ? QStringLiteral("COM1") : ports::entryName(system.first());
+        d.ComComboBox->setEditText(first);
         d.ComComboBoxDropDown();
         QCOMPARE(d.ComComboBox->count(), system.size());
-        QCOMPARE(d.ComComboBox->currentText(), system.value(0, "COM1"));
+        QCOMPARE(d.ComComboBox->currentText(), first);
+    }
+
+    // Each port shows its device, description, maker and serial number
+    // with its by-id name; the field holds a by-id name whole; a port
+    // stored by its device name selects its entry.
+    void portListDetails()
+    {
+        TestUi ui;
+        TFCommSetup d(ui);
+        QList<PortEntry> listed = portsNamed({"ttyS0"});
+        listed.prepend(usbAdapter("ttyUSB0", "A50285BI"));
+        d.PortSource = [&listed] { return listed; };
+        TCommSetup setup;
+        setup.COMPort = QStringLiteral("/dev/ttyUSB0");
+        d.FillFrom(setup);
+        QCOMPARE(d.ComComboBox->count(), 2);
+        QCOMPARE(d.ComComboBox->currentIndex(), 0);
+        const QString byId = listed.first().byIdPath;
+        QCOMPARE(d.ComComboBox->currentText(), byId);
+        QCOMPARE(d.ComComboBox->itemData(0, Qt::ToolTipRole).toString(),
+                 QStringLiteral("ttyUSB0, FT232R USB UART, FTDI, serial A50285BI"));
+        QCOMPARE(d.ComComboBox->itemText(1), QStringLiteral("ttyS0"));
+
+        // The opened list draws the details on a line under the name.
+        QStyleOptionViewItem option;
+        option.initFrom(d.ComComboBox->view());
+        const QModelIndex first = d.ComComboBox->model()->index(0, 0);
+        const QSize twoLines = d.ComComboBox->view()->itemDelegate()->sizeHint(option, first);
+        const QSize oneLine = d.ComComboBox->view()->itemDelegate()->sizeHint(option, d.ComComboBox->model()->index(1, 0));
+        QVERIFY2(twoLines.height() > oneLine.height() * 3 / 2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(twoLines.height()).arg(oneLine.height())));
+
+        d.show();
+        auto *edit = d.ComComboBox->lineEdit();
+        QVERIFY(edit->width() >= edit->fontMetrics().horizontalAdvance(byId));
+        d.hide();
+
+        d.StoreInto(setup);
+        QCOMPARE(setup.COMPort, byId);
+    }
+
+    // While the dialog is open, plugging an adapter in or out shows in the
+    // list; the port shown stays as it is.
+    void portListFollowsPlugging()
+    {
+        TestUi ui;
+        TFCommSetup d(ui);
+        QList<PortEntry> listed = portsNamed({"ttyS0"});
+        int asked = 0;
+        d.PortSource = [&] {
+            ++asked;
+            return listed;
+        };
+        TCommSetup setup;
+        setup.COMPort = QStringLiteral("ttyS0");
+        d.FillFrom(setup);
+        d.show();
+        QCOMPARE(d.ComComboBox->count(), 1);
+        listed.prepend(usbAdapter("ttyUSB0", "A1"));
+        QTRY_COMPARE_WITH_TIMEOUT(d.ComComboBox->count(), 2, 5000);
+        QCOMPARE(d.ComComboBox->currentText(), QStringLiteral("ttyS0"));
+        listed.removeFirst();
+        QTRY_COMPARE_WITH_TIMEOUT(d.ComComboBox->count(), 1, 5000);
+        QCOMPARE(d.ComComboBox->currentText(), QStringLiteral("ttyS0"));
+
+        // Hidden, the dialog stops looking.
+        d.hide();
+        const int askedWhenHidden = asked;
+        QTest::qWait(TFCommSetup::kPortPollMs * 2);
+        QCOMPARE(asked, askedWhenHidden);
+    }
+
+    // "Test" tries the values the dialog shows, not the stored ones, and
+    // says what it found; the record is unchanged.
+    void testButton()
+    {
+        ControllerFixture f;
+        QVERIFY(f.start());
+        TFCommSetup &d = f.form->commSetupDialog();
+        d.FillFrom(f.form->CommSetup);
+        TCommSetup tried;
+        d.TestLink = [&tried](const TCommSetup &setup) {
+            tried = setup;
+            return QStringLiteral("found it");
+        };
+        d.show();
+        d.ComComboBox->setEditText(QStringLiteral("/dev/ttyUSB7"));
+        d.UDAddr->setValue(5);
+        d.ComComboBoxBaud->setCurrentText(QStringLiteral("9600"));
+        QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
+        QCOMPARE(d.LabelTestResult->text(), QStringLiteral("found it"));
+        QCOMPARE(tried.COMPort, QStringLiteral("/dev/ttyUSB7"));
+        QCOMPARE(int(tried.Address), 5);
+        QCOMPARE(tried.Baud, QStringLiteral("9600"));
+        QCOMPARE(tried.LenBytePut, f.form->CommSetup.LenBytePut);
+        QVERIFY(d.ButtonTest->isEnabled());
+        QVERIFY(f.form->CommSetup.COMPort != QStringLiteral("/dev/ttyUSB7"));
+        QVERIFY(d.isVisible());
+        // A new opening starts without the last result.
+        d.hide();
+        d.FillFrom(f.form->CommSetup);
+        QVERIFY(d.LabelTestResult->text().isEmpty());
+    }
+
+    // The window's own check against a display on a pseudo-terminal and
+    // against a port that is not there.
+    void testButtonFindsTheDisplay()
+    {
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        ControllerFixture f;
+        QVERIFY(f.start());
+        TFCommSetup &d = f.form->commSetupDialog();
+        d.FillFrom(f.form->CommSetup);
+        d.show();
+        d.RadioCOM->setChecked(true);
+        d.ComComboBox->setEditText(peer.ptyPath());
+        QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
+        QVERIFY2(d.LabelTestResult->text().startsWith(QStringLiteral("ZAV display found at address 1 on ")),
+                 qPrintable(d.LabelTestResult->text()));
+        d.ComComboBox->setEditText(f.home() + QStringLiteral("/no-such-port"));
+        QTest::mouseClick(d.ButtonTest, Qt::LeftButton);
+        QVERIFY2(d.LabelTestResult->text().startsWith(QStringLiteral("Cannot open ")),
+                 qPrintable(d.LabelTestResult->text()));
+        QVERIFY(f.ui.messages.isEmpty());
+        QVERIFY(f.ui.errors.isEmpty());
+        d.hide();
     }
 
     // A stored port name that the list holds in other letter case selects
@@ -465,7 +711,7 @@ private Q_SLOTS:
     {
         TestUi ui;
         TFCommSetup d(ui);
-        d.RebuildPortList({"COM1", "COM2"});
+        d.RebuildPortList(portsNamed({"COM1", "COM2"}));
         TCommSetup setup;
         setup.COMPort = "com2";
         setup.Baud = "nonsense";

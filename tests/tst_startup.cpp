@@ -17,7 +17,7 @@ namespace {
 QString defaultSettings(const QString &workingDir)
 {
     return QStringLiteral(
-               "[Comm]\nType=0\nCOMPort=COM1\nTCPHost=localhost\nTCPPort=9099\nBaud=57600\nCustomBaud=57600\n"
+               "[Comm]\nType=0\nCOMPort=\nTCPHost=localhost\nTCPPort=9099\nBaud=57600\nCustomBaud=57600\n"
                "Address=1\nTimeOut=100\nRetrying=1\nMaskZuduredAddress=224\nComParam=0\nComMeasure=48\n"
                "ComTimePC=80\nComGetFlash=241\nComPutFlash=242\nLenByteGet=522\nLenBytePut=14\n"
                "\n[Block]\nStart=28\nCount=2\nAsciiTab=28\nProgram=29\nEnableBlock=0\n"

@@ -8,7 +8,7 @@
 struct TCommSetup {
     bool LinkOpen = false;
     uint8_t Type = 0;                  // 0 serial port, anything else comm server
-    QString COMPort = QStringLiteral("COM1");
+    QString COMPort;                   // empty: none chosen yet
     QString TCPHost = QStringLiteral("localhost");
     QString TCPPort = QStringLiteral("9099");
     uint8_t Address = 1;

@@ -153,7 +153,11 @@ void TFormConfigZudured::readCommSection(TIniFile &ini)
     SectionReader comm(ini, kComm);
     TCommSetup &c = CommSetup;
     c.Type = uint8_t(comm.integer(QStringLiteral("Type"), 0));
-    c.COMPort = comm.string(QStringLiteral("COMPort"), QStringLiteral("COM1"));
+    // A first start offers the adapter plugged in (asking the system for its
+    // ports takes a while: only then).
+    const QString portKey = QStringLiteral("COMPort");
+    const QString firstPort = ini.ValueExists(kComm, portKey) ? QString() : ports::defaultPortName(SystemPorts());
+    c.COMPort = comm.string(portKey, firstPort);
     c.TCPHost = comm.string(QStringLiteral("TCPHost"), QStringLiteral("localhost"));
     c.TCPPort = comm.string(QStringLiteral("TCPPort"), QStringLiteral("9099"));
     c.Baud = comm.string(QStringLiteral("Baud"), QStringLiteral("57600"));

@@ -1,23 +1,48 @@
 #include "ui/FCommSetup.h"
 
+#include "device/LinkCheck.h"
+#include "link/SystemPorts.h"
 #include "ui/UiServices.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSerialPortInfo>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 const QString kCustom = QStringLiteral("Custom");
+const QString kInvalidCustomBaud = QStringLiteral("Custom baud rate invalid number !");
+// Room for a by-id name such as
+// /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0.
+constexpr int kPortFieldChars = 64;
+constexpr int kDetailsRole = Qt::UserRole + 1;
+
+// Draws a port's details (device, description, maker, serial number) on a
+// second line under its name in the opened list; the field shows the name.
+class PortItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString details = index.data(kDetailsRole).toString();
+        if (!details.isEmpty())
+            option->text += QChar(QChar::LineSeparator) + details;
+    }
+};
 
 QSpinBox *numberField(QWidget *parent, const char *arrowsName, const char *editName, int minimum, int maximum,
                       bool readOnly)
@@ -63,6 +88,7 @@ TFCommSetup::TFCommSetup(UiServices &ui, QWidget *parent)
     auto *clientRow = new QHBoxLayout(RadioGroupLocalNet);
     clientRow->addWidget(RadioCOM);
     clientRow->addWidget(RadioNET);
+    clientRow->addStretch(1);
     m_clientGroup = new QButtonGroup(this);
     m_clientGroup->addButton(RadioCOM, 0);
     m_clientGroup->addButton(RadioNET, 1);
@@ -77,6 +103,9 @@ TFCommSetup::TFCommSetup(UiServices &ui, QWidget *parent)
     ComComboBox->setInsertPolicy(QComboBox::NoInsert);
     // Completing COM1 to COM10 while typing would change the port unseen.
     ComComboBox->setCompleter(nullptr);
+    ComComboBox->setItemDelegate(new PortItemDelegate(ComComboBox));
+    ComComboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComComboBox->setMinimumContentsLength(kPortFieldChars);
     form->addRow(QStringLiteral("COM Port"), ComComboBox);
 
     LabelEditHost = new QLineEdit(QStringLiteral("localhost"), comm);
@@ -113,13 +142,23 @@ TFCommSetup::TFCommSetup(UiServices &ui, QWidget *parent)
     ButtonOK->setDefault(true);
     ButtonCancel = new QPushButton(QStringLiteral("Cancel"), this);
     ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+    ButtonTest = new QPushButton(QStringLiteral("&Test"), this);
+    ButtonTest->setObjectName(QStringLiteral("ButtonTest"));
+    ButtonTest->setAutoDefault(false);
+    ButtonTest->setToolTip(QStringLiteral("Looks for the display once with the values shown here"));
+    LabelTestResult = new QLabel(this);
+    LabelTestResult->setObjectName(QStringLiteral("LabelTestResult"));
+    LabelTestResult->setWordWrap(true);
+    LabelTestResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonTest);
     buttons->addStretch(1);
     buttons->addWidget(ButtonOK);
     buttons->addWidget(ButtonCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(comm);
+    layout->addWidget(LabelTestResult);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -128,21 +167,16 @@ TFCommSetup::TFCommSetup(UiServices &ui, QWidget *parent)
     connect(m_clientGroup, &QButtonGroup::idClicked, this, &TFCommSetup::RadioGroupLocalNetClick);
     connect(ComComboBox, &TComComboBox::dropDown, this, &TFCommSetup::ComComboBoxDropDown);
     connect(ComComboBoxBaud, &QComboBox::currentIndexChanged, this, &TFCommSetup::ComComboBoxBaudChange);
-}
+    connect(LEditCustomBR, &QLineEdit::textChanged, this, &TFCommSetup::updateOkButton);
+    connect(ButtonTest, &QPushButton::clicked, this, &TFCommSetup::ButtonTestClick);
 
-QStringList TFCommSetup::SortedPortNames(QStringList names)
-{
-    std::stable_sort(names.begin(), names.end(),
-                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    return names;
-}
-
-QStringList TFCommSetup::SystemPortNames()
-{
-    QStringList names;
-    for (const QSerialPortInfo &port : QSerialPortInfo::availablePorts())
-        names << port.portName();
-    return SortedPortNames(names);
+    PortSource = systemPorts;
+    TestLink = [](const TCommSetup &setup) { return checkLink(setup).text; };
+    // Plugging an adapter in or out shows in the list while the dialog is
+    // open: a cheap look at the system's ports every second.
+    m_portPoll = new QTimer(this);
+    m_portPoll->setInterval(kPortPollMs);
+    connect(m_portPoll, &QTimer::timeout, this, &TFCommSetup::PollPorts);
 }
 
 bool TFCommSetup::ParseCustomBaud(const QString &text, int32_t &value)
@@ -158,17 +192,17 @@ bool TFCommSetup::ParseCustomBaud(const QString &text, int32_t &value)
 // tree): done when the dialog is first filled, not at every start.
 void TFCommSetup::ensurePortList()
 {
-    if (m_portListBuilt)
-        return;
-    ComComboBox->addItems(SystemPortNames());
-    m_portListBuilt = true;
+    if (!m_portListBuilt)
+        RebuildPortList(PortSource());
 }
 
 void TFCommSetup::FillFrom(const TCommSetup &setup)
 {
     ensurePortList();
+    m_filledFrom = setup;
+    LabelTestResult->clear();
     (setup.Type >= 1 ? RadioNET : RadioCOM)->setChecked(true);
-    const int port = ComComboBox->findText(setup.COMPort, Qt::MatchFixedString);
+    const int port = ports::findEntry(m_ports, setup.COMPort);
     if (port >= 0)
         ComComboBox->setCurrentIndex(port);
     else
@@ -225,44 +259,85 @@ void TFCommSetup::RadioGroupLocalNetClick()
 void TFCommSetup::ComComboBoxBaudChange()
 {
     LEditCustomBR->setEnabled(customChosen());
+    updateOkButton();
+}
+
+bool TFCommSetup::customBaudValid() const
+{
+    int32_t value = 0;
+    return !customChosen() || ParseCustomBaud(LEditCustomBR->text(), value);
+}
+
+// OK follows the values as they stand now: a custom rate that is no number
+// blocks it only while "Custom" is chosen, and the tooltip says why.
+void TFCommSetup::updateOkButton()
+{
+    const bool valid = customBaudValid();
+    ButtonOK->setEnabled(valid);
+    ButtonOK->setToolTip(valid ? QString()
+                               : QStringLiteral("The custom baud rate is not a whole number: correct it or "
+                                                "choose a standard rate."));
 }
 
 void TFCommSetup::ComComboBoxDropDown()
 {
-    RebuildPortList(SystemPortNames());
+    RebuildPortList(PortSource());
 }
 
-void TFCommSetup::RebuildPortList(const QStringList &sortedNames)
+void TFCommSetup::RebuildPortList(const QList<PortEntry> &sortedPorts)
 {
     m_portListBuilt = true;
+    m_ports = sortedPorts;
     const QString remembered = ComComboBox->currentText();
     ComComboBox->clear();
-    ComComboBox->addItems(sortedNames);
-    const int same = sortedNames.indexOf(remembered);
+    for (const PortEntry &port : sortedPorts) {
+        const QString details = ports::entryDetails(port);
+        ComComboBox->addItem(ports::entryName(port));
+        ComComboBox->setItemData(ComComboBox->count() - 1, details, kDetailsRole);
+        ComComboBox->setItemData(ComComboBox->count() - 1, details, Qt::ToolTipRole);
+    }
+    const int same = ComComboBox->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
     ComComboBox->setCurrentIndex(same);
     if (same < 0)
         ComComboBox->setEditText(remembered);
 }
 
+void TFCommSetup::PollPorts()
+{
+    // An open list is rebuilt when it is opened again.
+    if (ComComboBox->view()->isVisible())
+        return;
+    const QList<PortEntry> now = PortSource();
+    if (now != m_ports)
+        RebuildPortList(now);
+}
+
+void TFCommSetup::ButtonTestClick()
+{
+    TCommSetup trial = m_filledFrom;
+    StoreInto(trial);
+    ButtonTest->setEnabled(false);
+    LabelTestResult->setText(QStringLiteral("Looking for the display…"));
+    LabelTestResult->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QString found = TestLink(trial);
+    QApplication::restoreOverrideCursor();
+    LabelTestResult->setText(found);
+    ButtonTest->setEnabled(true);
+}
+
 void TFCommSetup::LEditCustomBRExit()
 {
-    if (!customChosen())
+    updateOkButton();
+    if (customBaudValid())
         return;
-    int32_t value = 0;
-    if (ParseCustomBaud(LEditCustomBR->text(), value)) {
-        ButtonOK->setEnabled(true);
-        return;
-    }
-    m_ui.showErrorAt(pos() + QPoint(20, 20), QStringLiteral("Confirmation"),
-                     QStringLiteral("Custom baud rate invalid number !"));
-    ButtonOK->setEnabled(false);
+    m_ui.showErrorAt(pos() + QPoint(20, 20), QStringLiteral("Confirmation"), kInvalidCustomBaud);
 }
 
 void TFCommSetup::accept()
 {
     // Enter in the custom field confirms without leaving it: check first.
-    int32_t value = 0;
-    if (customChosen() && !ParseCustomBaud(LEditCustomBR->text(), value)) {
+    if (!customBaudValid()) {
         LEditCustomBRExit();
         return;
     }
@@ -273,7 +348,15 @@ void TFCommSetup::showEvent(QShowEvent *event)
 {
     ensurePortList();
     FormShow();
+    updateOkButton();
+    m_portPoll->start();
     QDialog::showEvent(event);
+}
+
+void TFCommSetup::hideEvent(QHideEvent *event)
+{
+    m_portPoll->stop();
+    QDialog::hideEvent(event);
 }
 
 bool TFCommSetup::eventFilter(QObject *watched, QEvent *event)

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "link/PortList.h"
 
 #include <QComboBox>
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QButtonGroup;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 class UiServices;
 
 // The port list: tells when the operator opens it, so that it can be
@@ -45,13 +50,25 @@ public:
     // TCPHost, TCPPort, Address, Baud, CustomBaud, TimeOut, Retrying.
     void StoreInto(TCommSetup &setup);
 
-    // Fills the port list with the given names, keeping the entry of the
-    // text shown before when a port of exactly that name is still there,
-    // and the text itself otherwise.
-    void RebuildPortList(const QStringList &sortedNames);
-    // The serial ports of the system by name, sorted as text.
-    static QStringList SystemPortNames();
-    static QStringList SortedPortNames(QStringList names);
+    // Fills the port list with the given ports (sorted), keeping the entry
+    // of the text shown before when a port of that name is still there, and
+    // the text itself otherwise. Each entry shows the port's details under
+    // its name.
+    void RebuildPortList(const QList<PortEntry> &sortedPorts);
+    const QList<PortEntry> &ListedPorts() const { return m_ports; }
+    // Asks the system for its ports and rebuilds the list when they changed
+    // (an adapter plugged in or out); run every kPortPollMs while shown.
+    void PollPorts();
+    static constexpr int kPortPollMs = 1000;
+    // The ports the dialog asks for; the system's unless replaced.
+    std::function<QList<PortEntry>()> PortSource;
+
+    // Runs one presence check with the values the dialog shows and puts
+    // what it found into LabelTestResult.
+    void ButtonTestClick();
+    // The check itself, given the link settings; a check on a link of its
+    // own unless replaced.
+    std::function<QString(const TCommSetup &)> TestLink;
     // The custom baud text as a 32-bit number: optional sign, decimal digits.
     static bool ParseCustomBaud(const QString &text, int32_t &value);
 
@@ -75,21 +92,31 @@ public:
     QSpinBox *UDRet = nullptr;
     QPushButton *ButtonOK = nullptr;
     QPushButton *ButtonCancel = nullptr;
+    QPushButton *ButtonTest = nullptr;
+    QLabel *LabelTestResult = nullptr;
 
 public Q_SLOTS:
     void accept() override;
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     bool customChosen() const;
+    bool customBaudValid() const;
+    void updateOkButton();
     void ensurePortList();
 
     UiServices &m_ui;
     QButtonGroup *m_clientGroup = nullptr;
     bool m_portListBuilt = false;
+    QList<PortEntry> m_ports;
+    QTimer *m_portPoll = nullptr;
+    // The record the dialog was filled from: the fields it does not show
+    // (command codes, reply lengths) for the test.
+    TCommSetup m_filledFrom;
 };
 
 // The status line written when the dialog is confirmed.

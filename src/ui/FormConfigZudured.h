@@ -6,6 +6,7 @@
 #include "image/PageCompare.h"
 #include "link/DeviceLink.h"
 #include "link/LinkHost.h"
+#include "link/SystemPorts.h"
 
 #include <QDateTime>
 #include <QMainWindow>
@@ -40,6 +41,7 @@ class QSpinBox;
 class QSystemTrayIcon;
 class TFCommSetup;
 class TFormAbout;
+class THelpWindow;
 class TOSD;
 class TrendsWindow;
 class TTrayStandIn;
@@ -177,6 +179,9 @@ public:
 
     // ---- state owned by the main controller --------------------------------
     TCommSetup CommSetup;
+    // The serial ports the system offers: the first start's port and the
+    // setup dialog's list.
+    std::function<QList<PortEntry>()> SystemPorts = systemPorts;
     TConfig Config;
     OsdSettings Osd;
     ConfigImage Image;
@@ -280,6 +285,7 @@ public:
     TFCommSetup *FCommSetup = nullptr;     // made at first use, like the other dialogs
     TFCommSetup &commSetupDialog();
     QString HelpFolder;
+    THelpWindow *FormHelp = nullptr;       // made at first use
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -4,8 +4,14 @@
 
 QString helpFilePath(const QString &helpFolder)
 {
+    const QString html = helpFolder + QStringLiteral("/help_ser.html");
     const QString compiled = helpFolder + QStringLiteral("/help_ser.chm");
-    if (QFileInfo::exists(compiled))
+    if (!QFileInfo::exists(html) && QFileInfo::exists(compiled))
         return compiled;
-    return helpFolder + QStringLiteral("/help_ser.html");
+    return html;
+}
+
+bool isHtmlManual(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("html"), Qt::CaseInsensitive) == 0;
 }

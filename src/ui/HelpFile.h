@@ -2,6 +2,9 @@
 
 #include <QString>
 
-// The help file in the program's help folder: the compiled help file when
-// it is there, the operator's manual in HTML otherwise.
+// The manual in the program's help folder: the operator's manual in HTML
+// when it is there, the compiled help file otherwise. When neither is
+// there, the path of the HTML manual (for the error that names it).
 QString helpFilePath(const QString &helpFolder);
+// True for the HTML manual, which the tool shows in its own window.
+bool isHtmlManual(const QString &path);

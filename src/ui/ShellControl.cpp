@@ -1,14 +1,17 @@
 #include "ui/FormConfigZudured.h"
 
 #include "app/AppInfo.h"
+#include "device/LinkCheck.h"
 #include "ui/FCommSetup.h"
 #include "ui/FormAbout.h"
 #include "ui/HelpFile.h"
+#include "ui/HelpWindow.h"
 #include "ui/TrayStandIn.h"
 #include "ui/UiServices.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSystemTrayIcon>
@@ -47,8 +50,10 @@ void TFormConfigZudured::startHelp()
 
 void TFormConfigZudured::stopHelp()
 {
-    // The help viewer is the desktop's own program; no window of it is ours
-    // to close.
+    // A compiled help file went to the desktop's viewer, which is not ours
+    // to close; the manual's own window is.
+    if (FormHelp)
+        FormHelp->close();
 }
 
 void TFormConfigZudured::EnterTrayMode()
@@ -88,8 +93,20 @@ void TFormConfigZudured::MShowClick()
 void TFormConfigZudured::MHelp1Click()
 {
     const QString path = helpFilePath(HelpFolder);
-    if (!m_ui.openDocument(path))
+    if (!QFileInfo(path).isFile()) {
         m_ui.showError(QStringLiteral("Cannot open the help file ") + path);
+        return;
+    }
+    // Only the HTML manual can be shown here; the compiled help file goes
+    // to the desktop's viewer.
+    if (!isHtmlManual(path)) {
+        if (!m_ui.openDocument(path))
+            m_ui.showError(QStringLiteral("Cannot open the help file ") + path);
+        return;
+    }
+    if (!FormHelp)
+        FormHelp = new THelpWindow(m_ui, this);
+    FormHelp->ShowManual(path);
 }
 
 void TFormConfigZudured::MAboutClick()
@@ -105,8 +122,17 @@ void TFormConfigZudured::MAboutClick()
 
 TFCommSetup &TFormConfigZudured::commSetupDialog()
 {
-    if (!FCommSetup)
+    if (!FCommSetup) {
         FCommSetup = new TFCommSetup(m_ui, this);
+        FCommSetup->PortSource = SystemPorts;
+        FCommSetup->TestLink = [this](const TCommSetup &setup) {
+            // The dialog can be opened while an operation waits for the
+            // display: its port is taken until that ends.
+            if (Link.LinkBusy())
+                return QStringLiteral("Another device operation is running; test again when it has ended.");
+            return checkLink(setup).text;
+        };
+    }
     return *FCommSetup;
 }
 

@@ -18,6 +18,9 @@ ControllerFixture::ControllerFixture(const QString &settingsText, const QStringL
     QStringList arguments{QStringLiteral("/usr/bin/zudured")};
     arguments << (extraArguments.isEmpty() ? QStringList{QStringLiteral("-c") + settingsPath()} : extraArguments);
     form = std::make_unique<TFormConfigZudured>(ui, arguments);
+    // The machine's own serial ports stay out of the tests: a first start
+    // finds none and leaves the port empty.
+    form->SystemPorts = [] { return QList<PortEntry>{}; };
 }
 
 ControllerFixture::~ControllerFixture()

@@ -5,15 +5,18 @@
 // of the desktop.
 #include "app/DisplayFormats.h"
 #include "app/Settings.h"
+#include "device/LinkCheck.h"
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
 #include "ui/FCommSetup.h"
 #include "ui/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDateTime>
 #include <QLabel>
+#include <QPushButton>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
@@ -53,6 +56,9 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     parser.addOption({QStringLiteral("osd"), QStringLiteral("PNG file for the screen with the display."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("dialog"), QStringLiteral("PNG file for the link setup dialog."), QStringLiteral("file")});
+    parser.addOption({QStringLiteral("test-port"),
+                      QStringLiteral("Serial port of a (simulated) display that the dialog's Test button tries."),
+                      QStringLiteral("port")});
     parser.process(app);
 
     Desktop desktop;
@@ -74,6 +80,28 @@ int main(int argc, char *argv[])
 
     WidgetUi ui;
     TFCommSetup dialog(ui);
+    // A machine with one USB adapter and a built-in port, as the system
+    // would list them.
+    PortEntry adapter;
+    adapter.portName = QStringLiteral("ttyUSB0");
+    adapter.systemLocation = QStringLiteral("/dev/ttyUSB0");
+    adapter.description = QStringLiteral("FT232R USB UART");
+    adapter.manufacturer = QStringLiteral("FTDI");
+    adapter.serialNumber = QStringLiteral("A50285BI");
+    adapter.usb = true;
+    adapter.byIdPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    PortEntry builtIn;
+    builtIn.portName = QStringLiteral("ttyS0");
+    builtIn.systemLocation = QStringLiteral("/dev/ttyS0");
+    dialog.PortSource = [adapter, builtIn] { return QList<PortEntry>{adapter, builtIn}; };
+    // The simulated display stands in for the adapter: the check runs for
+    // real on its port and is told under the adapter's name.
+    const QString testPort = parser.value(QStringLiteral("test-port"));
+    dialog.TestLink = [testPort](TCommSetup tried) {
+        const QString shown = tried.COMPort;
+        tried.COMPort = testPort;
+        return checkLink(tried).text.replace(testPort, shown);
+    };
     TCommSetup setup;
     setup.COMPort = QStringLiteral("ttyUSB0");
     dialog.FillFrom(setup);
@@ -86,8 +114,15 @@ int main(int argc, char *argv[])
             status = 1;
         if (parser.isSet(QStringLiteral("dialog"))) {
             dialog.show();
+            if (!testPort.isEmpty())
+                dialog.ButtonTest->click();
+            dialog.ComComboBox->showPopup();
             QTimer::singleShot(500, &app, [&] {
-                if (!dialog.grab().save(parser.value(QStringLiteral("dialog"))))
+                // The screen under the dialog and its opened port list.
+                const QRect list = dialog.ComComboBox->view()->window()->frameGeometry();
+                const QRect area = dialog.frameGeometry().united(list);
+                if (!QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                         .save(parser.value(QStringLiteral("dialog"))))
                     status = 1;
                 app.exit(status);
             });

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "app/Settings.h"
+#include "link/Transport.h"
+
+#include <QString>
+
+// The outcome of one presence check.
+struct LinkCheckResult {
+    bool found = false;
+    QString text;    // one line for the operator: what was found
+};
+
+// One presence check with the given link settings, on a link of its own
+// (opened, asked once, closed), so that settings not yet confirmed can be
+// tried. The wait is bounded: at most kLinkCheckAttempts attempts of the
+// configured time-out each, whatever the settings allow.
+constexpr uint8_t kLinkCheckAttempts = 3;
+LinkCheckResult checkLink(TCommSetup setup, const TransportFactory &factory = makeConfiguredTransport);
