@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTime>
@@ -61,7 +62,9 @@ TFormConfigZudured::TFormConfigZudured(UiServices &ui, const QStringList &argume
 {
     setObjectName(QStringLiteral("FormConfigZudured"));
     setWindowTitle(QStringLiteral("Zudured"));
-    setWindowIcon(QIcon(QStringLiteral(":/zudured.png")));
+    // With its format named, the icon is read without loading every image
+    // format plug-in (and the libraries they pull in) to guess it.
+    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/zudured.png"), "PNG")));
 
     LogTimer = new QTimer(this);
     LogTimer->setObjectName(QStringLiteral("LogTimer"));
