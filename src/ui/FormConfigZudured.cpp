@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSaveFile>
 #include <QTime>
@@ -62,9 +61,7 @@ TFormConfigZudured::TFormConfigZudured(UiServices &ui, const QStringList &argume
 {
     setObjectName(QStringLiteral("FormConfigZudured"));
     setWindowTitle(QStringLiteral("Zudured"));
-    // With its format named, the icon is read without loading every image
-    // format plug-in (and the libraries they pull in) to guess it.
-    setWindowIcon(QIcon(QPixmap(QStringLiteral(":/zudured.png"), "PNG")));
+    setWindowIcon(QIcon(QStringLiteral(":/zudured.png")));
 
     LogTimer = new QTimer(this);
     LogTimer->setObjectName(QStringLiteral("LogTimer"));
