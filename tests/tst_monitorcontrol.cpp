@@ -414,42 +414,36 @@ private Q_SLOTS:
 
     // The display takes font, colour, placement and offsets from the
     // settings file, and gives them back at shutdown.
+    void osdSettingsRoundTrip_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("display shown") << true;
+        // A run that never shows the display writes back what it read.
+        QTest::newRow("display never made") << false;
+    }
     void osdSettingsRoundTrip()
     {
+        QFETCH(bool, shown);
         ControllerFixture f(QStringLiteral("[OSD]\nFontName=DejaVu Sans\nSize=20\nStyle=Italic|Bold\nColor=255\n"
                                            "Position=3\nTop=7\nLeft=9\n"));
         QVERIFY(f.start());
         // The display is made at its first use, with the settings read.
         QVERIFY(!f.form->OSD);
-        const TOSD &osd = f.form->osdDisplay();
-        QCOMPARE(f.form->OSD, &osd);
-        QCOMPARE(osd.Font().family(), QStringLiteral("DejaVu Sans"));
-        QCOMPARE(osd.Font().pointSize(), 20);
-        QVERIFY(osd.Font().bold());
-        QVERIFY(osd.Font().italic());
-        QVERIFY(!osd.Font().underline());
-        QCOMPARE(osd.Color(), QColor(255, 0, 0));
-        QCOMPARE(osd.Position(), 3);
-        QCOMPARE(osd.ExactTop(), 7);
-        QCOMPARE(osd.ExactLeft(), 9);
         QVERIFY(f.form->PositionItems.at(3)->isChecked());
+        if (shown) {
+            const TOSD &osd = f.form->osdDisplay();
+            QCOMPARE(f.form->OSD, &osd);
+            QCOMPARE(osd.Font().family(), QStringLiteral("DejaVu Sans"));
+            QCOMPARE(osd.Font().pointSize(), 20);
+            QVERIFY(osd.Font().bold());
+            QVERIFY(osd.Font().italic());
+            QVERIFY(!osd.Font().underline());
+            QCOMPARE(osd.Color(), QColor(255, 0, 0));
+            QCOMPARE(osd.Position(), 3);
+            QCOMPARE(osd.ExactTop(), 7);
+            QCOMPARE(osd.ExactLeft(), 9);
+        }
 
-        f.close();
-        QVERIFY(!f.form->OSD);
-        QCOMPARE(configValue(f, "OSD", "Style"), QStringLiteral("Bold|Italic"));
-        QCOMPARE(configValue(f, "OSD", "Color"), QStringLiteral("255"));
-        QCOMPARE(configValue(f, "OSD", "Position"), QStringLiteral("3"));
-        QCOMPARE(configValue(f, "OSD", "Top"), QStringLiteral("7"));
-        QCOMPARE(configValue(f, "OSD", "Left"), QStringLiteral("9"));
-    }
-
-    // A run that never shows the display writes back what it read.
-    void osdSettingsKeptUnused()
-    {
-        const QString settings = QStringLiteral("[OSD]\nFontName=DejaVu Sans\nSize=20\nStyle=Italic|Bold\nColor=255\n"
-                                                "Position=3\nTop=7\nLeft=9\n");
-        ControllerFixture f(settings);
-        QVERIFY(f.start());
         f.close();
         QVERIFY(!f.form->OSD);
         QCOMPARE(configValue(f, "OSD", "FontName"), QStringLiteral("DejaVu Sans"));
@@ -457,6 +451,8 @@ private Q_SLOTS:
         QCOMPARE(configValue(f, "OSD", "Style"), QStringLiteral("Bold|Italic"));
         QCOMPARE(configValue(f, "OSD", "Color"), QStringLiteral("255"));
         QCOMPARE(configValue(f, "OSD", "Position"), QStringLiteral("3"));
+        QCOMPARE(configValue(f, "OSD", "Top"), QStringLiteral("7"));
+        QCOMPARE(configValue(f, "OSD", "Left"), QStringLiteral("9"));
     }
 
     // "Font" changes face, size, style and colour together; Cancel
