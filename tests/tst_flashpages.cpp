@@ -422,10 +422,10 @@ void TestFlashPages::readAllAgainstAnAbsentDevice()
 
     form.MReadAll->trigger();
 
-    const QString detect = QStringLiteral("Detect device error !!!");
-    QCOMPARE(memo.added(), (QStringList{detect, detect, detect, detect, QStringLiteral("Error read clock !!!"), detect,
-                                        detect, detect, QStringLiteral("Error read measure !!!")}));
-    QVERIFY(form.TransferError);
+    // Escape ends the whole command in its first step, the parameter read,
+    // which clears the error flag before it looks for the device.
+    QCOMPARE(memo.added(), QStringList{QStringLiteral("Detect device error !!!")});
+    QVERIFY(!form.TransferError);
     QVERIFY(!form.BufferChanged);
     QVERIFY(!form.Link.LinkBusy());
     // Only presence checks went out.
@@ -438,12 +438,9 @@ void TestFlashPages::readAllWithoutAPort_data()
     QTest::addColumn<bool>("flagBefore");
     QTest::addColumn<QStringList>("lines");
     const QString refused = QStringLiteral("Can not connect selected port !!!");
-    QTest::newRow("flag clear before") << false << QStringList(7, refused);
-    QTest::newRow("flag set before")
-        << true
-        << QStringList{refused, "Error read params !!!", refused, "Error read ascii !!!", refused,
-                       "Error read strings !!!", refused, "Error read clock !!!", refused, refused, refused,
-                       "Error read measure !!!"};
+    // The first step cannot connect: one box, and the command stops there.
+    QTest::newRow("flag clear before") << false << QStringList{refused};
+    QTest::newRow("flag set before") << true << QStringList{refused, "Error read params !!!"};
 }
 
 void TestFlashPages::readAllWithoutAPort()
@@ -459,7 +456,8 @@ void TestFlashPages::readAllWithoutAPort()
     form.MReadAll->trigger();
 
     QCOMPARE(memo.added(), lines);
-    QCOMPARE(fixture.ui.messages.size(), 7);
+    QCOMPARE(fixture.ui.messages.size(), 1);
+    QVERIFY(fixture.ui.messages.constFirst().text.startsWith(QStringLiteral("Error while connecting:")));
     QCOMPARE(form.TransferError, flagBefore);
     QVERIFY(!form.Link.LinkBusy());
 }

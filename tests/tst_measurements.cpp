@@ -230,8 +230,9 @@ void TestMeasurements::absentDeviceGivesUpOnEscape()
 
     form.MMeasureAll->trigger();
 
+    // Escape ends Measure All in its first step.
     QVERIFY(form.TransferError);
-    QCOMPARE(errorLines(fixture), QStringList(3, QStringLiteral("Detect device error !!!")));
+    QCOMPARE(errorLines(fixture), QStringList{QStringLiteral("Detect device error !!!")});
     QCOMPARE(captions(form), (QStringList{"off", "off", "off"}));
     QVERIFY(measureIndices(peer).isEmpty());
 }

@@ -1,5 +1,4 @@
-#include "ControllerFixture.h"
-#include "LoopbackDevice.h"
+#include "DeviceTestSupport.h"
 
 #include "app/ZavError.h"
 #include "link/EscapeWatcher.h"
@@ -7,22 +6,7 @@
 
 #include <QtTest>
 
-namespace {
-// A started main window whose link reaches the simulated display in process.
-struct WindowRig {
-    WindowRig()
-    {
-        started = fixture.start();
-        if (started)
-            fixture.form->Link.setTransportFactory(peer.factory());
-    }
-    TFormConfigZudured &form() { return *fixture.form; }
-
-    ControllerFixture fixture;
-    LoopbackDevice peer;
-    bool started = false;
-};
-} // namespace
+using WindowRig = LoopbackWindow;
 
 // The main window's device handlers over the session.
 class TestWindowSession : public QObject {

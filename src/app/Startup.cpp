@@ -140,6 +140,7 @@ void TFormConfigZudured::FormCreate()
     readOsdSection(ini);
     readContentSection(ini);
     ini.UpdateFile();
+    refreshLinkStatus();
 
     startHelp();
     if (Config.HiddenToTray)

@@ -26,6 +26,7 @@ void TFormConfigZudured::ReadClockClick()
     if (time) {
         DeviceTime = *time;
         EditTime->setText(ClockText(DeviceTime));
+        noteReadingGood(LinkStatus::Clock);
         TransferError = false;
     } else if (time.error().kind == DeviceFailure::InvalidReply) {
         operation.end();

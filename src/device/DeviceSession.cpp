@@ -8,12 +8,18 @@ namespace {
 enum ClockField : uint8_t { kHour, kMinute, kDayOfWeek, kDay, kMonth, kYear };
 constexpr int kBlocksPerPage = 2;
 constexpr int kSecondHalf = kPageSize / 2;
-
-DeviceError noReply(const QString &what)
-{
-    return {DeviceFailure::NoReply, QStringLiteral("No valid reply from the display to the %1.").arg(what)};
-}
 } // namespace
+
+DeviceError DeviceSession::failed(DeviceError error)
+{
+    m_link.noteFailure();
+    return error;
+}
+
+DeviceError DeviceSession::noReply(const QString &what)
+{
+    return failed({DeviceFailure::NoReply, QStringLiteral("No valid reply from the display to the %1.").arg(what)});
+}
 
 DeviceError DeviceSession::linkError(const QString &text) const
 {
@@ -90,7 +96,7 @@ DeviceResult<QDateTime> DeviceSession::readClock()
     const QDate date(FirstClockYear + BcdToByte(fields[kYear]), BcdToByte(fields[kMonth]), BcdToByte(fields[kDay]));
     const QTime time(BcdToByte(fields[kHour]), BcdToByte(fields[kMinute]), 0);
     if (!date.isValid() || !time.isValid())
-        return DeviceError{DeviceFailure::InvalidReply, QStringLiteral("The device returned an invalid date and time.")};
+        return failed({DeviceFailure::InvalidReply, QStringLiteral("The device returned an invalid date and time.")});
     return QDateTime(date, time);
 }
 
@@ -100,8 +106,8 @@ DeviceStatus DeviceSession::setClock(const QDateTime &time)
     // The device keeps the year within 2000..2099 only; another year would
     // be set as a wrong one.
     if (date.year() < FirstClockYear || date.year() > LastClockYear)
-        return DeviceError{DeviceFailure::OutOfRange,
-                           QStringLiteral("The year %1 is outside 2000..2099; the clock was not set.").arg(date.year())};
+        return failed({DeviceFailure::OutOfRange,
+                       QStringLiteral("The year %1 is outside 2000..2099; the clock was not set.").arg(date.year())});
     const int values[ClockFieldCount] = {time.time().hour(), time.time().minute(), date.dayOfWeek(),
                                          date.day(), date.month(), date.year() - FirstClockYear};
     for (uint8_t index = 0; index < ClockFieldCount; ++index) {

@@ -89,6 +89,9 @@ private:
     DeviceResult<uint16_t> writeShort(uint8_t command, uint8_t index, uint16_t value);
     bool readBlock(uint8_t block, uint8_t &page);
     bool writeBlock(uint8_t block);
+    // Notes the failure in the running operation, for the link's host.
+    DeviceError failed(DeviceError error);
+    DeviceError noReply(const QString &what);
     DeviceError linkError(const QString &text) const;
     DeviceError busyOrLinkError() const;
     static DeviceError absent();

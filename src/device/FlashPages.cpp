@@ -1,17 +1,21 @@
 #include "ui/FormConfigZudured.h"
 
+namespace {
+constexpr int kBlocksPerPage = 2;
+} // namespace
+
 void TFormConfigZudured::ReadFlashPage(uint8_t page)
 {
     if (!Link.LinkOpen())
         return;
-    TransferError = !Session.readPage(page, Image).ok();
+    TransferError = !Session.readPage(page, Image, [this](int done, int) { pageProgress(done); }).ok();
 }
 
 void TFormConfigZudured::WriteFlashPage(uint8_t page)
 {
     if (!Link.LinkOpen())
         return;
-    TransferError = !Session.writePage(page, Image).ok();
+    TransferError = !Session.writePage(page, Image, [this](int done, int) { pageProgress(done); }).ok();
 }
 
 void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
@@ -51,40 +55,50 @@ void TFormConfigZudured::writePageCommand(uint8_t page, const QString &errorLine
 
 void TFormConfigZudured::MAsciiReadClick()
 {
-    readPageCommand(AsciiTabPage, Image.CharsPageCopy);
+    runCommand(QStringLiteral("BIN Read"), {{QStringLiteral("character set page"), kBlocksPerPage,
+                                             [this] { readPageCommand(AsciiTabPage, Image.CharsPageCopy); }}});
 }
 
 void TFormConfigZudured::MStringsReadClick()
 {
-    readPageCommand(ProgramPage, Image.ProgramPageCopy);
+    runCommand(QStringLiteral("BIN Read"), {{QStringLiteral("display program page"), kBlocksPerPage,
+                                             [this] { readPageCommand(ProgramPage, Image.ProgramPageCopy); }}});
 }
 
 void TFormConfigZudured::MAsciiWriteClick()
 {
-    writePageCommand(AsciiTabPage, QStringLiteral("Error send block Ascii !!!"));
+    runCommand(QStringLiteral("BIN Write"),
+               {{QStringLiteral("character set page"), kBlocksPerPage,
+                 [this] { writePageCommand(AsciiTabPage, QStringLiteral("Error send block Ascii !!!")); }}});
 }
 
 void TFormConfigZudured::MStringsWriteClick()
 {
-    writePageCommand(ProgramPage, QStringLiteral("Error send block string !!!"));
+    runCommand(QStringLiteral("BIN Write"),
+               {{QStringLiteral("display program page"), kBlocksPerPage,
+                 [this] { writePageCommand(ProgramPage, QStringLiteral("Error send block string !!!")); }}});
 }
 
 void TFormConfigZudured::MReadAllClick()
 {
-    struct Step {
-        void (TFormConfigZudured::*operation)();
-        const char *errorLine;
+    // Each step is a complete device operation; after it, a failure adds
+    // the step's own line, and the next step runs, unless the operator
+    // stopped the command or the link could not be opened.
+    const auto step = [this](const QString &name, int blocks, void (TFormConfigZudured::*operation)(),
+                             const char *errorLine) {
+        return CommandStep{name, blocks, [this, operation, errorLine] {
+                               (this->*operation)();
+                               if (TransferError)
+                                   AddStatusLine(QLatin1String(errorLine));
+                           }};
     };
-    static constexpr Step kSteps[] = {
-        {&TFormConfigZudured::MParamReadClick, "Error read params !!!"},
-        {&TFormConfigZudured::MAsciiReadClick, "Error read ascii !!!"},
-        {&TFormConfigZudured::MStringsReadClick, "Error read strings !!!"},
-        {&TFormConfigZudured::ReadClockClick, "Error read clock !!!"},
-        {&TFormConfigZudured::MReadMeasureClick, "Error read measure !!!"},
-    };
-    for (const Step &step : kSteps) {
-        (this->*step.operation)();
-        if (TransferError)
-            AddStatusLine(QLatin1String(step.errorLine));
-    }
+    runCommand(QStringLiteral("Read All"),
+               {step(QStringLiteral("parameters"), 0, &TFormConfigZudured::MParamReadClick, "Error read params !!!"),
+                step(QStringLiteral("character set page"), kBlocksPerPage, &TFormConfigZudured::MAsciiReadClick,
+                     "Error read ascii !!!"),
+                step(QStringLiteral("display program page"), kBlocksPerPage, &TFormConfigZudured::MStringsReadClick,
+                     "Error read strings !!!"),
+                step(QStringLiteral("clock"), 0, &TFormConfigZudured::ReadClockClick, "Error read clock !!!"),
+                step(QStringLiteral("measurements"), 0, &TFormConfigZudured::MReadMeasureClick,
+                     "Error read measure !!!")});
 }

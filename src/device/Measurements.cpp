@@ -21,6 +21,7 @@ bool TFormConfigZudured::ReadMeasurement(uint8_t index)
     }
     panel->setState(sActiv);
     panel->setValue(*value);
+    noteReadingGood(LinkStatus::Reading(index));
     return true;
 }
 
@@ -70,12 +71,16 @@ void TFormConfigZudured::MEMCClick()
 void TFormConfigZudured::MReadMeasureClick()
 {
     bool failed = false;
-    for (void (TFormConfigZudured::*step)() :
-         {&TFormConfigZudured::MTempClick, &TFormConfigZudured::MRHClick, &TFormConfigZudured::MEMCClick}) {
-        if (Link.ShuttingDown())
-            return;
-        (this->*step)();
-        failed = failed || TransferError;
-    }
+    const auto step = [this, &failed](const QString &name, void (TFormConfigZudured::*operation)()) {
+        return CommandStep{name, 0, [this, &failed, operation] {
+                               (this->*operation)();
+                               failed = failed || TransferError;
+                           }};
+    };
+    runCommand(QStringLiteral("Read Measure"), {step(QStringLiteral("Temp"), &TFormConfigZudured::MTempClick),
+                                                step(QStringLiteral("RH"), &TFormConfigZudured::MRHClick),
+                                                step(QStringLiteral("EMC"), &TFormConfigZudured::MEMCClick)});
+    if (Link.ShuttingDown())
+        return;
     TransferError = failed;
 }

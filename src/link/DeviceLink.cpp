@@ -120,6 +120,7 @@ void DeviceLink::abandon(const QString &text)
     if (m_transport)
         m_transport->close();
     m_setup.LinkOpen = false;
+    m_failed = true;
     if (m_busy)
         EndDeviceOperation();
     throw ZavError(text);
@@ -172,6 +173,15 @@ bool DeviceLink::IsDevicePresent()
 bool DeviceLink::WaitForDevice()
 {
     m_host.waitStarting();
+    const bool answered = waitPasses();
+    if (!answered)
+        noteFailure();
+    m_host.waitEnded();
+    return answered;
+}
+
+bool DeviceLink::waitPasses()
+{
     bool result = true;
     for (;;) {
         QCoreApplication::processEvents();
@@ -193,11 +203,14 @@ bool DeviceLink::BeginDeviceOperation()
         return false;
     if (!OpenLink()) {
         m_host.appendStatus(QStringLiteral("Can not connect selected port !!!"));
+        m_host.operationEnded(true);
         return false;
     }
     m_busy = true;
+    m_failed = false;
     ++m_operationId;
     m_host.setBusyCursor(true);
+    m_host.operationBegun();
     return true;
 }
 
@@ -214,4 +227,5 @@ void DeviceLink::EndDeviceOperation()
     if (LinkOpen())
         CloseLink();
     m_busy = false;
+    m_host.operationEnded(m_failed);
 }

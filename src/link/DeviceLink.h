@@ -42,6 +42,8 @@ public:
     bool BeginDeviceOperation();
     void EndDeviceOperation();
     bool LinkBusy() const { return m_busy; }
+    // Something in the running operation went wrong; its end reports it.
+    void noteFailure() { m_failed = true; }
     // Shutdown has begun: the link is closed, a wait in progress ends at its
     // next pass and every later BeginDeviceOperation refuses silently.
     void BeginShutdown();
@@ -63,6 +65,7 @@ public:
 
 private:
     void send(const QByteArray *line);
+    bool waitPasses();
     [[noreturn]] void abandon(const QString &text);
 
     TCommSetup &m_setup;
@@ -70,6 +73,7 @@ private:
     TransportFactory m_factory = makeConfiguredTransport;
     std::unique_ptr<Transport> m_transport;
     bool m_busy = false;
+    bool m_failed = false;
     bool m_shuttingDown = false;
     uint64_t m_operationId = 0;
     QString m_lastOpenError;

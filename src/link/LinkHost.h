@@ -15,6 +15,14 @@ public:
     virtual void setBusyCursor(bool busy) = 0;
     // A wait for the device begins: an earlier request to stop is forgotten.
     virtual void waitStarting() {}
+    // The wait for the device is over, answered or not.
+    virtual void waitEnded() {}
+    // The bracket of a device operation opened.
+    virtual void operationBegun() {}
+    // The bracket closed; failed when something in it went wrong (the wait
+    // gave up, an exchange got no valid reply, the link was lost). A link
+    // that cannot be opened ends a bracket that never opened, as failed.
+    virtual void operationEnded(bool /*failed*/) {}
     // Asked at every pass of the wait for the device; true ends the wait
     // (the operator pressed Escape, a command line's time ran out).
     virtual bool stopRequested() { return false; }

@@ -21,6 +21,10 @@ const QColor kInactiveCaption(128, 128, 128);
 const QColor kMaroon(128, 0, 0);
 // State words on the off and error backgrounds.
 const QColor kStateWordColor(255, 255, 255);
+// A stale reading: grey, dark on the light backgrounds and light on the
+// error background, at least 3:1 against each.
+const QColor kStaleOnLight(89, 89, 89);
+const QColor kStaleOnDark(200, 200, 200);
 constexpr int kUnitGap = 3;
 
 constexpr int kArrowWidth = 16;
@@ -178,6 +182,14 @@ void TPanelSonda::setDP(uint8_t dp)
 void TPanelSonda::setReadingColor(const QColor &color)
 {
     setColor(m_readingColor, color);
+}
+
+void TPanelSonda::setStale(bool stale)
+{
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    UpdateDisplay();
 }
 
 void TPanelSonda::setUnit(const QString &unit)
@@ -411,7 +423,11 @@ void TPanelSonda::UpdateDisplay()
         const bool reading = m_state == sPasiv || m_state == sActiv;
         QPalette look = palette();
         look.setColor(QPalette::Window, background);
-        look.setColor(QPalette::WindowText, reading ? m_readingColor : kStateWordColor);
+        QColor textColor = reading ? m_readingColor : kStateWordColor;
+        // The off state shows no reading, so nothing in it can be stale.
+        if (m_stale && m_state != sOff)
+            textColor = background.lightnessF() > 0.5 ? kStaleOnLight : kStaleOnDark;
+        look.setColor(QPalette::WindowText, textColor);
         setPalette(look);
         if (m_upDown && (m_state == sPasiv || m_state == sActiv))
             m_upDown->setPosition(m_value);

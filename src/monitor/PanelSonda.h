@@ -109,6 +109,10 @@ public:
     void setUnit(const QString &unit);
     QString Label() const { return m_label; }
     void setLabel(const QString &label);
+    // The reading is out of date (the link failed since it was read): its
+    // text is drawn grey.
+    bool Stale() const { return m_stale; }
+    void setStale(bool stale);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -141,6 +145,7 @@ private:
     uint8_t m_lockLevel = 0;
     bool m_requestValue = false;
     bool m_valueLocked = false;
+    bool m_stale = false;
     TSondaOptions m_options = 0;
     QColor m_colorActive;
     QColor m_colorPasive;

@@ -3,7 +3,6 @@
 #include "app/AppInfo.h"
 #include "app/ZavError.h"
 #include "device/DeviceClock.h"
-#include "link/EscapeWatcher.h"
 #include "monitor/PanelSonda.h"
 #include "ui/UiServices.h"
 
@@ -72,6 +71,7 @@ TFormConfigZudured::TFormConfigZudured(UiServices &ui, const QStringList &argume
     buildControls();
     buildMainMenu();
     buildContextMenus();
+    buildStatusBar();
 
     connectDeviceOperations();
     connectFileCommands();
@@ -124,7 +124,6 @@ void TFormConfigZudured::buildControls()
     clockFont.setBold(true);
     clockFont.setPointSize(16);
     EditTime->setFont(clockFont);
-    EditTime->setStyleSheet(QStringLiteral("QLineEdit { background: #c0c0c0; color: black; }"));
     EditTime->setContextMenuPolicy(Qt::CustomContextMenu);
     fitClockField();
 
@@ -398,6 +397,9 @@ void TFormConfigZudured::saveStatusMemo()
 
 void TFormConfigZudured::showConnectError(const QString &text)
 {
+    // One box for a whole command: it stops at the step that could not connect.
+    if (m_command)
+        m_command->stop(CommandSteps::StopReason::NotConnected);
     if (!m_tickSource.isEmpty())
         timerError(QStringLiteral("link"), QStringLiteral("Error while connecting: ") + text);
     else
@@ -412,17 +414,6 @@ void TFormConfigZudured::setBusyCursor(bool busy)
         QApplication::restoreOverrideCursor();
     if (busy)
         repaint();
-}
-
-void TFormConfigZudured::waitStarting()
-{
-    EscapeWatcher::install();
-    EscapeWatcher::reset();
-}
-
-bool TFormConfigZudured::stopRequested()
-{
-    return EscapeWatcher::takePressed();
 }
 
 void TFormConfigZudured::MSettingClick()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "device/CommandSteps.h"
 #include "device/DeviceSession.h"
+#include "device/LinkStatus.h"
 #include "image/ConfigImage.h"
 #include "image/PageCompare.h"
 #include "link/DeviceLink.h"
@@ -17,6 +19,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -28,6 +31,8 @@ class QMenu;
 class QPlainTextEdit;
 class QSlider;
 class QTimer;
+class ElidedLabel;
+class ProgressView;
 class TFBlock;
 class TFormChars;
 class TFormCompare;
@@ -164,9 +169,13 @@ public:
     void appendStatus(const QString &line) override { AddStatusLine(line); }
     void showConnectError(const QString &text) override;
     void setBusyCursor(bool busy) override;
-    // Escape pressed while the tool is the active application ends a wait.
+    // Escape pressed while the tool is the active application ends a wait,
+    // and the whole command the wait belongs to.
     void waitStarting() override;
     bool stopRequested() override;
+    void waitEnded() override;
+    void operationBegun() override;
+    void operationEnded(bool failed) override;
 
     // Runs a menu command or timer handler: an error raised inside ends it
     // and is shown in the standard error box.
@@ -200,6 +209,10 @@ public:
     // ---- device link -------------------------------------------------------
     DeviceLink Link{CommSetup, *this};
     DeviceSession Session{Link};
+    // The link's state and the readings' age, as the status bar shows them.
+    LinkStatus Status;
+    // Brings the status bar and the stale marks in line with Status.
+    void refreshLinkStatus();
 
     // ---- controls ----------------------------------------------------------
     TPanelSonda *PanelSondaTemp = nullptr;
@@ -209,6 +222,9 @@ public:
     QGroupBox *GroupBoxPeriod = nullptr;
     QGroupBox *GroupBoxSetting = nullptr;
     QPlainTextEdit *SMemo = nullptr;
+    ElidedLabel *StatusLink = nullptr;      // status bar: port, baud, address
+    ElidedLabel *StatusState = nullptr;     // idle, busy, waiting, failed
+    QLabel *StatusLastRead = nullptr;       // time of the last good read
     QTimer *LogTimer = nullptr;
     QTimer *TimerOSD = nullptr;
 
@@ -339,6 +355,7 @@ private:
     // A parameter slider moved: shows its value and sends it.
     void paramTrackChanged(uint8_t index);
     void readMeasurementCommand(uint8_t index);
+    void noteReadingGood(LinkStatus::Reading reading);
     void readPageCommand(uint8_t page, PageBuffer &editorCopy);
     void writePageCommand(uint8_t page, const QString &errorLine);
     // Compare before write: see FlashCompare.cpp.
@@ -347,6 +364,25 @@ private:
     void notePageRead(uint8_t page);
     void notePageWritten(uint8_t page);
     TPanelSonda *probePanel(uint8_t index) const;
+
+    // Commands of several device operations, or of one long one: a
+    // progress dialog, and one Escape, Cancel or link that cannot be opened
+    // ends the whole command after the step under way. Run as a step of
+    // another command (Measure All inside Read All), the steps become part
+    // of that one.
+    struct CommandStep {
+        QString name;
+        int blocks;
+        std::function<void()> run;
+    };
+    void runCommand(const QString &title, const QList<CommandStep> &steps);
+    bool commandStopped();
+    void showCommandProgress();
+    void pageProgress(int done);
+    void buildStatusBar();
+    CommandSteps *m_command = nullptr;
+    QString m_commandSource;         // the tick it runs in, empty for the operator's
+    std::unique_ptr<ProgressView> m_progress;
 
     // Timer ticks (see onLogTimer).
     void runTimerTick(const QString &source, const std::function<void()> &handler);

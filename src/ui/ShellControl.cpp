@@ -144,4 +144,5 @@ void TFormConfigZudured::MCommClick()
         return;
     FCommSetup->StoreInto(CommSetup);
     AddStatusLine(commSetupLine(CommSetup));
+    refreshLinkStatus();
 }

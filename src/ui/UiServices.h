@@ -6,8 +6,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QDialog;
 class QWidget;
+
+// The progress of a command that may take a while, as the operator sees it.
+class ProgressView {
+public:
+    virtual ~ProgressView() = default;
+    // The step under way and the units done of the total.
+    virtual void setProgress(const QString &label, int value) = 0;
+    // The operator chose Cancel (or pressed Escape in the dialog).
+    virtual bool canceled() const = 0;
+};
 
 // A file dialog request: what the command asks for, and the operator's answer.
 struct FileDialogRequest {
@@ -53,6 +65,10 @@ public:
     virtual int execDialog(QDialog &dialog) = 0;
     // Hands a file to the desktop's viewer.
     virtual bool openDocument(const QString &path) = 0;
+    // A progress dialog over `parent` for a command of `total` units; it
+    // appears only when the command still runs after a moment, and goes
+    // when the returned view is destroyed.
+    virtual std::unique_ptr<ProgressView> startProgress(QWidget *parent, const QString &title, int total) = 0;
 };
 
 class WidgetUi : public UiServices {
@@ -68,4 +84,5 @@ public:
     bool chooseFont(QFont &font, QColor &color) override;
     int execDialog(QDialog &dialog) override;
     bool openDocument(const QString &path) override;
+    std::unique_ptr<ProgressView> startProgress(QWidget *parent, const QString &title, int total) override;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppInfo.h"
 #include "image/ImageFiles.h"
+#include "ui/ProgressDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -123,4 +124,9 @@ int WidgetUi::execDialog(QDialog &dialog)
 bool WidgetUi::openDocument(const QString &path)
 {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::unique_ptr<ProgressView> WidgetUi::startProgress(QWidget *parent, const QString &title, int total)
+{
+    return std::make_unique<ProgressDialog>(parent, title, total);
 }

@@ -1,12 +1,28 @@
 #pragma once
 
 #include "ControllerFixture.h"
+#include "LoopbackDevice.h"
 #include "SimProcess.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
 #include <optional>
+
+// A started main window whose link reaches the simulated display in process.
+struct LoopbackWindow {
+    LoopbackWindow()
+    {
+        started = fixture.start();
+        if (started)
+            fixture.form->Link.setTransportFactory(peer.factory());
+    }
+    TFormConfigZudured &form() { return *fixture.form; }
+
+    ControllerFixture fixture;
+    LoopbackDevice peer;
+    bool started = false;
+};
 
 // Points a started controller's serial link at a pseudo-terminal.
 void useSerialPort(TFormConfigZudured &form, const QString &path);

@@ -31,6 +31,9 @@ public:
     QStringList dialogTitles;
     QList<std::function<bool(QFont &, QColor &)>> fontAnswers;
     QStringList openedDocuments;
+    // Progress dialogs: the real one is shown, its titles and labels noted.
+    QStringList progressTitles;
+    QStringList progressLabels;
 
     void showError(const QString &text) override { errors << text; }
     void showMessage(const QPoint &at, const QString &title, const QString &text) override
@@ -73,6 +76,7 @@ public:
         openedDocuments << path;
         return true;
     }
+    std::unique_ptr<ProgressView> startProgress(QWidget *parent, const QString &title, int total) override;
 
 private:
     bool answerFile(FileDialogRequest &request, QStringList &queue)

@@ -1,0 +1,163 @@
+#include "DevicePeer.h"
+#include "DeviceTestSupport.h"
+#include "SimProcess.h"
+#include "ZavWire.h"
+
+#include "monitor/PanelSonda.h"
+#include "ui/ElidedLabel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+using WindowRig = LoopbackWindow;
+
+QList<TPanelSonda *> panels(TFormConfigZudured &form)
+{
+    return {form.PanelSondaTemp, form.PanelSondaRH, form.PanelSondaEMC};
+}
+
+QProgressDialog *visibleProgressDialog()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+} // namespace
+
+// Commands of several device operations: their progress dialog, the one
+// Escape that ends them, and the status bar that tells what the link does.
+class TestCommandProgress : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneStopEndsReadAll_data()
+    {
+        QTest::addColumn<bool>("cancelButton");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("Cancel") << true;
+    }
+
+    // Against a display that never answers, each of the five steps would
+    // wait until its own Escape; one ends them all.
+    void oneStopEndsReadAll()
+    {
+        QFETCH(bool, cancelButton);
+        SimProcess sim({QStringLiteral("--silent")});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        ControllerFixture fixture;
+        QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+        TFormConfigZudured &form = *fixture.form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const int linesBefore = int(fixture.memoLines().size());
+
+        QString waiting;
+        bool dialogShown = false;
+        QTimer::singleShot(700, &form, [&] {
+            waiting = form.StatusState->fullText();
+            QProgressDialog *dialog = visibleProgressDialog();
+            dialogShown = dialog != nullptr;
+            if (cancelButton && dialog)
+                QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        // Should a stop end only its step, the test fails instead of hanging.
+        std::unique_ptr<EscapeAtEveryWait> fallback;
+        QTimer::singleShot(5000, &form, [&] { fallback = std::make_unique<EscapeAtEveryWait>(); });
+
+        form.MReadAll->trigger();
+
+        QVERIFY(dialogShown);
+        QCOMPARE(waiting, QStringLiteral("Waiting for the display on %1\u2026 (Esc to stop)").arg(sim.ptyPath()));
+        // The parameter read clears the error flag first, so Read All adds
+        // no line of its own after it.
+        QCOMPARE(fixture.memoLines().mid(linesBefore), QStringList{QStringLiteral("Detect device error !!!")});
+        QVERIFY(!form.Link.LinkBusy());
+        QVERIFY(!visibleProgressDialog());
+        QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));
+        QVERIFY(fixture.ui.messages.isEmpty());
+    }
+
+    void statusBarAndStaleMarks()
+    {
+        WindowRig rig;
+        QVERIFY2(rig.started, qPrintable(rig.fixture.startError));
+        TFormConfigZudured &form = rig.form();
+        QCOMPARE(form.StatusLink->fullText(), form.CommSetup.COMPort + QStringLiteral(", 57600 baud, address 1"));
+        QCOMPARE(form.StatusLastRead->text(), QStringLiteral("No good read yet"));
+
+        form.MReadAllClick();
+        QCOMPARE(form.StatusState->fullText(), QStringLiteral("Idle"));
+        QVERIFY(form.StatusLastRead->text().startsWith(QStringLiteral("Last good read ")));
+        for (TPanelSonda *panel : panels(form))
+            QVERIFY(!panel->Stale());
+        QVERIFY(form.EditTime->toolTip().isEmpty());
+
+        // The display answers its presence check but no measurement.
+        rig.peer.replyFilter = [](const QByteArray &request, const QByteArray &reply) {
+            return DevicePeer::requestCommand(request) == zavsim::ComMeasure ? QByteArray() : reply;
+        };
+        form.MReadMeasureClick();
+        QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));
+        for (TPanelSonda *panel : panels(form)) {
+            QVERIFY(panel->Stale());
+            QVERIFY2(panel->toolTip().contains(QStringLiteral("Read at ")), qPrintable(panel->toolTip()));
+        }
+        QVERIFY(form.EditTime->toolTip().startsWith(QStringLiteral("Read at ")));
+        QVERIFY(form.EditTime->styleSheet().contains(QStringLiteral("#595959")));
+
+        // Each reading is current again once it is read good.
+        rig.peer.replyFilter = nullptr;
+        form.MReadMeasureClick();
+        QCOMPARE(form.StatusState->fullText(), QStringLiteral("Idle"));
+        for (TPanelSonda *panel : panels(form)) {
+            QVERIFY(!panel->Stale());
+            QVERIFY(!panel->toolTip().contains(QStringLiteral("Read at ")));
+        }
+        QVERIFY(!form.EditTime->toolTip().isEmpty());
+        form.ReadClockClick();
+        QVERIFY(form.EditTime->toolTip().isEmpty());
+        QVERIFY(!form.EditTime->styleSheet().contains(QStringLiteral("#595959")));
+    }
+
+    // Blocks that take a while: the dialog comes up during the page read
+    // with the blocks done, and goes with the command.
+    void progressDialogDuringAPageRead()
+    {
+        WindowRig rig;
+        QVERIFY2(rig.started, qPrintable(rig.fixture.startError));
+        TFormConfigZudured &form = rig.form();
+        form.show();
+        rig.peer.replyFilter = [](const QByteArray &request, const QByteArray &reply) {
+            if (DevicePeer::requestCommand(request) == zavsim::ComGetFlash)
+                QThread::msleep(400);
+            return reply;
+        };
+        QStringList seen;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (QProgressDialog *dialog = visibleProgressDialog())
+                seen << dialog->labelText();
+        });
+        watch.start(10);
+
+        form.MAsciiRead->trigger();
+
+        watch.stop();
+        QVERIFY(!form.TransferError);
+        QCOMPARE(rig.fixture.ui.progressTitles, QStringList{QStringLiteral("BIN Read")});
+        QVERIFY2(seen.contains(QStringLiteral("Character set page, 1 of 2 blocks done")), qPrintable(seen.join('|')));
+        QVERIFY(!visibleProgressDialog());
+    }
+};
+
+QTEST_MAIN(TestCommandProgress)
+#include "tst_commandprogress.moc"
