@@ -36,21 +36,24 @@ void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
     }
 }
 
-void TFormConfigZudured::writePageCommand(uint8_t page, const QString &errorLine)
+void TFormConfigZudured::writePageCommand(uint8_t page, const QString &name, const QString &errorLine)
 {
+    // The question comes before the write's progress dialog, never under it.
     if (!confirmPageWrite(page))
         return;
-    DeviceOperation operation(Link);
-    if (!operation)
-        return;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
-        return;
-    }
-    WriteFlashPage(page);
-    notePageWritten(page);
-    if (TransferError)
-        AddStatusLine(errorLine);
+    runCommand(QStringLiteral("BIN Write"), {{name, kBlocksPerPage, [this, page, errorLine] {
+                                                  DeviceOperation operation(Link);
+                                                  if (!operation)
+                                                      return;
+                                                  if (!Session.waitForDevice()) {
+                                                      AddStatusLine(QStringLiteral("Detect device error !!!"));
+                                                      return;
+                                                  }
+                                                  WriteFlashPage(page);
+                                                  notePageWritten(page);
+                                                  if (TransferError)
+                                                      AddStatusLine(errorLine);
+                                              }}});
 }
 
 void TFormConfigZudured::MAsciiReadClick()
@@ -67,16 +70,12 @@ void TFormConfigZudured::MStringsReadClick()
 
 void TFormConfigZudured::MAsciiWriteClick()
 {
-    runCommand(QStringLiteral("BIN Write"),
-               {{QStringLiteral("character set page"), kBlocksPerPage,
-                 [this] { writePageCommand(AsciiTabPage, QStringLiteral("Error send block Ascii !!!")); }}});
+    writePageCommand(AsciiTabPage, QStringLiteral("character set page"), QStringLiteral("Error send block Ascii !!!"));
 }
 
 void TFormConfigZudured::MStringsWriteClick()
 {
-    runCommand(QStringLiteral("BIN Write"),
-               {{QStringLiteral("display program page"), kBlocksPerPage,
-                 [this] { writePageCommand(ProgramPage, QStringLiteral("Error send block string !!!")); }}});
+    writePageCommand(ProgramPage, QStringLiteral("display program page"), QStringLiteral("Error send block string !!!"));
 }
 
 void TFormConfigZudured::MReadAllClick()

@@ -357,7 +357,7 @@ private:
     void readMeasurementCommand(uint8_t index);
     void noteReadingGood(LinkStatus::Reading reading);
     void readPageCommand(uint8_t page, PageBuffer &editorCopy);
-    void writePageCommand(uint8_t page, const QString &errorLine);
+    void writePageCommand(uint8_t page, const QString &name, const QString &errorLine);
     // Compare before write: see FlashCompare.cpp.
     bool readDisplayPages(std::initializer_list<uint8_t> pages, ConfigImage &display);
     bool confirmPageWrite(uint8_t page);
