@@ -7,7 +7,7 @@
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
 #include "monitor/PanelSonda.h"
-#include "monitor/TrendsWindow.h"
+#include "monitor/TrendsLibrary.h"
 #include "ui/UiServices.h"
 
 #include <QAction>
@@ -157,13 +157,19 @@ void TFormConfigZudured::MTrendsClick()
             emc = PanelSondaEMC->Caption();
             return !TransferError;
         };
-        FormTrends = new TrendsWindow(ui(), std::move(source), this);
+        QString error;
+        FormTrends = createTrendsView(ui(), std::move(source), this, error);
+        if (!FormTrends) {
+            ui().showError(QStringLiteral("The Trends window cannot be loaded: ") + error);
+            return;
+        }
     } else {
         FormTrends->reload();
     }
-    FormTrends->show();
-    FormTrends->raise();
-    FormTrends->activateWindow();
+    QWidget *window = FormTrends->widget();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void TFormConfigZudured::TimerOSDTimer()

@@ -2,6 +2,7 @@
 
 #include "monitor/TrendData.h"
 #include "monitor/TrendRange.h"
+#include "monitor/TrendsView.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -19,29 +20,21 @@ class TrendChart;
 class TrendChartView;
 class UiServices;
 
-// What the Trends window needs of the main window.
-struct TrendsSource {
-    std::function<QString()> logFile;        // the configured log file name
-    std::function<bool()> loggingOn;
-    // One read of the three measurements through the usual device
-    // operation; false when it failed. The captions as the panels show them.
-    std::function<bool(QString &temp, QString &rh, QString &emc)> readNow;
-};
-
 // The Trends window: the daily log files of a range of days as a plot, the
 // lines the log writes added as they come, and, while logging is off, the
 // measurements read every few seconds on request ("Live").
-class TrendsWindow : public QWidget {
+class TrendsWindow : public QWidget, public TrendsView {
     Q_OBJECT
 
 public:
     TrendsWindow(UiServices &ui, TrendsSource source, QWidget *parent = nullptr);
 
     // Loads the chosen range of days again from the log files.
-    void reload();
+    QWidget *widget() override { return this; }
+    void reload() override;
     void setRange(trends::RangeChoice choice, const QDate &from = {}, const QDate &to = {});
     // A line as the log has just written it; also how Live readings arrive.
-    void appendLine(const QDateTime &when, const QString &temp, const QString &rh, const QString &emc);
+    void appendLine(const QDateTime &when, const QString &temp, const QString &rh, const QString &emc) override;
     bool savePicture(const QString &path, QString &error);
     bool exportCsv(const QString &path, QString &error);
 

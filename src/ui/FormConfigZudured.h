@@ -48,7 +48,7 @@ class TFCommSetup;
 class TFormAbout;
 class THelpWindow;
 class TOSD;
-class TrendsWindow;
+class TrendsView;
 class TTrayStandIn;
 
 // On-screen display settings as the settings file holds them.
@@ -284,7 +284,7 @@ public:
     QSpinBox *UpDownPeriod = nullptr;
     TOSD *OSD = nullptr;                  // made at first use
     TOSD &osdDisplay();
-    TrendsWindow *FormTrends = nullptr;   // made at first use
+    TrendsView *FormTrends = nullptr;     // made at first use
     // The PC clock as the log reads it.
     std::function<QDateTime()> PcClock = [] { return QDateTime::currentDateTime(); };
 

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 
 #include "app/ZavError.h"
+#include "monitor/TrendsLibrary.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
@@ -21,6 +22,8 @@ ControllerFixture::ControllerFixture(const QString &settingsText, const QStringL
     // The machine's own serial ports stay out of the tests: a first start
     // finds none and leaves the port empty.
     form->SystemPorts = [] { return QList<PortEntry>{}; };
+    // The Trends library as the build made it, not beside the test.
+    setTrendsLibraryFolder(QStringLiteral(ZUDURED_TRENDS_DIR));
 }
 
 ControllerFixture::~ControllerFixture()

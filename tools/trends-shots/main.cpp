@@ -7,6 +7,7 @@
 #include "app/ZavError.h"
 #include "monitor/TrendChart.h"
 #include "monitor/TrendChartView.h"
+#include "monitor/TrendsLibrary.h"
 #include "monitor/TrendsWindow.h"
 #include "ui/FormConfigZudured.h"
 #include "ui/UiServices.h"
@@ -44,6 +45,7 @@ void waitMs(int ms)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    setTrendsLibraryFolder(QStringLiteral(ZUDURED_TRENDS_DIR));
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("sim"), QStringLiteral("The zav-sim program."), QStringLiteral("path")});
