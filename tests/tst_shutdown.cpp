@@ -17,10 +17,10 @@
 #include <csignal>
 
 namespace {
-// Ends the tool 300 ms into whatever runs, noting when.
-void closeSoon(ControllerFixture &fixture, QElapsedTimer &closedAt)
+// Ends the tool ms into whatever runs, noting when.
+void closeSoon(ControllerFixture &fixture, QElapsedTimer &closedAt, int ms)
 {
-    QTimer::singleShot(300, fixture.form.get(), [&fixture, &closedAt] {
+    QTimer::singleShot(ms, fixture.form.get(), [&fixture, &closedAt] {
         closedAt.start();
         fixture.close();
     });
@@ -39,24 +39,36 @@ private Q_SLOTS:
     void exitDuringAWait_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("Read All") << "MReadAll";
-        QTest::newRow("Measure All") << "MMeasureAll";
-        QTest::newRow("log tick") << "log";
-        QTest::newRow("tray refresh") << "tray";
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<int>("closeAfterMs");
+        QTest::addColumn<int>("timeOutMs");
+        const QStringList silent{"--silent", "--verbose"};
+        QTest::newRow("Read All") << "MReadAll" << silent << 300 << 100;
+        QTest::newRow("Measure All") << "MMeasureAll" << silent << 300 << 100;
+        QTest::newRow("log tick") << "log" << silent << 300 << 100;
+        QTest::newRow("tray refresh") << "tray" << silent << 300 << 100;
+        // A slow display: the exit comes while the progress dialog runs
+        // between the two blocks of a page read.
+        QTest::newRow("between blocks") << "MAsciiRead" << QStringList{"--delay", "600", "--verbose"} << 900
+                                         << 2000;
     }
     // The wait ends at once, the rest of the command does not run (no new
-    // device operation, no further request) and nothing touches the display
-    // object shutdown released.
+    // device operation, no further request, no error box) and nothing
+    // touches the display object shutdown released.
     void exitDuringAWait()
     {
         QFETCH(QString, operation);
-        SimProcess sim({"--silent", "--verbose"});
+        QFETCH(QStringList, simArguments);
+        QFETCH(int, closeAfterMs);
+        QFETCH(int, timeOutMs);
+        SimProcess sim(simArguments);
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         ControllerFixture fixture;
         QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
         TFormConfigZudured &form = *fixture.form;
+        form.CommSetup.TimeOut = uint16_t(timeOutMs);
         QElapsedTimer closedAt;
-        closeSoon(fixture, closedAt);
+        closeSoon(fixture, closedAt, closeAfterMs);
 
         if (operation == QLatin1String("log"))
             form.runGuarded([&form] { form.LogTimerTimer(); });
@@ -71,7 +83,7 @@ private Q_SLOTS:
         QVERIFY(!form.Link.LinkBusy());
         QVERIFY(!form.Link.LinkOpen());
         QVERIFY(form.OSD == nullptr);
-        QVERIFY(fixture.ui.errors.isEmpty());
+        QVERIFY2(fixture.ui.errors.isEmpty(), qPrintable(fixture.ui.errors.join(QLatin1Char('\n'))));
         const int requests = simRequests(sim).size();
         QTest::qWait(300);
         QCOMPARE(simRequests(sim).size(), requests);

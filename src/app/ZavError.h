@@ -14,3 +14,11 @@ public:
 private:
     QString m_text;
 };
+
+// A device exchange cut short because the tool is ending: shutdown closed
+// the link under a running command. It ends the command like any error,
+// but is no error to show the operator.
+class CutByShutdown : public ZavError {
+public:
+    using ZavError::ZavError;
+};

@@ -123,6 +123,8 @@ void DeviceLink::abandon(const QString &text)
     m_failed = true;
     if (m_busy)
         EndDeviceOperation();
+    if (m_shuttingDown)
+        throw CutByShutdown(text);
     throw ZavError(text);
 }
 

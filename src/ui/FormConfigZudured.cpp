@@ -338,6 +338,10 @@ void TFormConfigZudured::runGuarded(const std::function<void()> &handler)
     const auto restore = qScopeGuard([this, &tick] { m_tickSource = tick; });
     try {
         handler();
+    } catch (const CutByShutdown &) {
+        // The progress dialog lets an exit in between two blocks; the next
+        // block then finds the link closed.
+        endOwnOperation();
     } catch (const ZavError &error) {
         endOwnOperation();
         m_ui.showError(error.text());
