@@ -18,10 +18,8 @@ void TFormConfigZudured::ReadClockClick()
     if (!operation)
         return;
     TransferError = true;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
+    if (!deviceAnswers())
         return;
-    }
     const DeviceResult<QDateTime> time = Session.readClock();
     if (time) {
         DeviceTime = *time;
@@ -39,10 +37,8 @@ void TFormConfigZudured::WritePCtimeClick()
     DeviceOperation operation(Link);
     if (!operation)
         return;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
+    if (!deviceAnswers())
         return;
-    }
     const QDateTime now = CurrentPCTime();
     const DeviceStatus set = Session.setClock(now);
     if (set)

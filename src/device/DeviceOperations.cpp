@@ -18,3 +18,11 @@ void TFormConfigZudured::connectDeviceOperations()
     onTriggered(MStringsWrite, &TFormConfigZudured::MStringsWriteClick);
     onTriggered(MCompare, &TFormConfigZudured::MCompareClick);
 }
+
+bool TFormConfigZudured::deviceAnswers()
+{
+    if (Session.waitForDevice())
+        return true;
+    AddStatusLine(QStringLiteral("Detect device error !!!"));
+    return false;
+}

@@ -10,8 +10,6 @@
 #include <QSlider>
 
 namespace {
-const QString kDetectError = QStringLiteral("Detect device error !!!");
-
 constexpr int kIndexVersion = 1;
 constexpr int kIndexRevision = 2;
 constexpr int kIndexSendCR = 8;
@@ -125,9 +123,7 @@ void TFormConfigZudured::sendParamChange(uint8_t index, int value)
     DeviceOperation operation(Link);
     if (!operation)
         return;
-    if (!Session.waitForDevice())
-        AddStatusLine(kDetectError);
-    else if (!WriteParam(uint16_t(value), index))
+    if (deviceAnswers() && !WriteParam(uint16_t(value), index))
         AddStatusLine(QStringLiteral("Error send param !!!"));
 }
 
@@ -176,10 +172,8 @@ void TFormConfigZudured::MParamReadClick()
     if (!operation)
         return;
     TransferError = false;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(kDetectError);
+    if (!deviceAnswers())
         return;
-    }
     for (uint8_t index = 0; index < kParamCount; ++index) {
         const DeviceResult<uint8_t> value = Session.readParam(index);
         if (value)
@@ -196,9 +190,7 @@ void TFormConfigZudured::MParamWriteClick()
     if (!operation)
         return;
     TransferError = false;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(kDetectError);
-    } else {
+    if (deviceAnswers()) {
         for (uint8_t index = kFirstSetting; index < kParamCount; ++index) {
             const DeviceResult<uint8_t> echo = Session.writeParam(index, ParamTable[index]);
             if (echo)

@@ -14,10 +14,8 @@ bool TFormConfigZudured::readDisplayPages(std::initializer_list<uint8_t> pages, 
     DeviceOperation operation(Link);
     if (!operation)
         return false;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
+    if (!deviceAnswers())
         return false;
-    }
     for (uint8_t page : pages) {
         TransferError = !Session.readPage(page, display).ok();
         if (TransferError) {

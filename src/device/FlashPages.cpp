@@ -23,10 +23,8 @@ void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
     DeviceOperation operation(Link);
     if (!operation)
         return;
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
+    if (!deviceAnswers())
         return;
-    }
     ReadFlashPage(page);
     if (!TransferError) {
         notePageRead(page);
@@ -45,10 +43,8 @@ void TFormConfigZudured::writePageCommand(uint8_t page, const QString &name, con
                                                   DeviceOperation operation(Link);
                                                   if (!operation)
                                                       return;
-                                                  if (!Session.waitForDevice()) {
-                                                      AddStatusLine(QStringLiteral("Detect device error !!!"));
+                                                  if (!deviceAnswers())
                                                       return;
-                                                  }
                                                   WriteFlashPage(page);
                                                   notePageWritten(page);
                                                   if (TransferError)

@@ -9,10 +9,8 @@ TPanelSonda *TFormConfigZudured::probePanel(uint8_t index) const
 
 bool TFormConfigZudured::ReadMeasurement(uint8_t index)
 {
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
+    if (!deviceAnswers())
         return false;
-    }
     TPanelSonda *panel = probePanel(index);
     const DeviceResult<int16_t> value = Session.readMeasurement(index);
     if (!value) {
@@ -27,10 +25,8 @@ bool TFormConfigZudured::ReadMeasurement(uint8_t index)
 
 bool TFormConfigZudured::ReadProbeState()
 {
-    if (!Session.waitForDevice()) {
-        AddStatusLine(QStringLiteral("Detect device error !!!"));
+    if (!deviceAnswers())
         return false;
-    }
     const DeviceResult<uint8_t> state = Session.readProbeState();
     if (!state) {
         AddStatusLine(QStringLiteral("State sonde error !!!"));

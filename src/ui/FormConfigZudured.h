@@ -139,6 +139,9 @@ public:
     // Inside an open device operation: one quantity (0 Temp, 1 RH, 2 EMC)
     // into its panel, and the probe state into all three.
     bool ReadMeasurement(uint8_t index);
+    // Inside an open operation: waits for the device, and says in the memo
+    // when the wait gave up.
+    bool deviceAnswers();
     bool ReadProbeState();
     void MTempClick();
     void MRHClick();
