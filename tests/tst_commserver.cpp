@@ -1,10 +1,12 @@
 // zudured-commserver between real TCP clients and a real zav-sim on a pty.
 
 #include "CommServerProcess.h"
+#include "DevicePeer.h"
 #include "LineClient.h"
 #include "RecordingLinkHost.h"
 #include "SimProcess.h"
 #include "ZavDevice.h"
+#include "ZavWire.h"
 
 #include "link/DeviceLink.h"
 #include "link/FrameCodec.h"
@@ -29,6 +31,25 @@ const QByteArray kPresence = hex("01 E1 30 30 30 30 30 30 04");
 const QByteArray kPresenceReply = hex("02 E1 30 30 30 30 30 30 32 31 32 31 03 0D");
 const QByteArray kSpeedBright = hex("01 E1 30 30 30 33 30 33 04");  // parameter 3
 const QByteArray kSpeedBrightReply = hex("02 E1 30 30 30 33 30 30 31 34 31 37 03 0D");
+
+// A short write request of parameter `index`.
+QByteArray shortWrite(uint8_t index, uint16_t value)
+{
+    FrameBuffer frame{};
+    const int length = BuildShortRequest(frame, 0xE1, 0, index, value, true);
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), length);
+}
+
+// A block read request (no data) or a block write request.
+QByteArray blockRequest(uint8_t number, const QByteArray &data)
+{
+    FrameBuffer frame{};
+    BlockBuffer block{};
+    std::copy(data.begin(), data.end(), block.begin());
+    const bool write = !data.isEmpty();
+    const int length = BuildBlockRequest(frame, block, number, 0xE1, write ? 0xF2 : 0xF1, write);
+    return QByteArray(reinterpret_cast<const char *>(frame.data()), length);
+}
 
 QByteArray request(const QByteArray &frame)
 {
@@ -323,22 +344,31 @@ private Q_SLOTS:
     }
 
     // A reply that comes after its request timed out answers no later
-    // request, of the same client or the next one.
+    // request, of the same client or the next one, even where it names the
+    // same address, command and index: a write's echo of the first client's
+    // value never reaches the second, and the display ends up with the
+    // second one's value.
     void lateReplyNeverPassesForTheNextAnswer_data()
     {
         QTest::addColumn<bool>("sameClient");
-        QTest::newRow("same client") << true;
-        QTest::newRow("next client") << false;
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("read, same client") << true << false;
+        QTest::newRow("read, next client") << false << false;
+        QTest::newRow("write, same client") << true << true;
+        QTest::newRow("write, next client") << false << true;
     }
     void lateReplyNeverPassesForTheNextAnswer()
     {
         QFETCH(bool, sameClient);
+        QFETCH(bool, writes);
         QVERIFY(startChain({QStringLiteral("--delay"), QStringLiteral("300")}));
         for (int round = 0; round < 3; ++round) {
+            const QByteArray first = writes ? shortWrite(3, 7) : kSpeedBright;
+            const QByteArray second = writes ? shortWrite(3, uint16_t(90 + round)) : kPresence;
             auto impatient = std::make_unique<LineClient>();
             QVERIFY(loggedIn(*impatient, login(100, 1)));
-            QVERIFY(impatient->sendLine(request(kSpeedBright)));
-            QCOMPARE(impatient->readLine(), "BODY=" + kSpeedBright + "END ERROR=TimeOut ");
+            QVERIFY(impatient->sendLine(request(first)));
+            QCOMPARE(impatient->readLine(), "BODY=" + first + "END ERROR=TimeOut ");
             LineClient other;
             LineClient &patient = sameClient ? *impatient : other;
             if (sameClient) {
@@ -348,8 +378,64 @@ private Q_SLOTS:
                 impatient.reset();
                 QVERIFY(loggedIn(patient, login(2000, 1)));
             }
-            QVERIFY(patient.sendLine(request(kPresence)));
-            QCOMPARE(patient.readLine(), answer(kPresence, kPresenceReply));
+            QVERIFY(patient.sendLine(request(second)));
+            const QByteArray expected =
+                writes ? DevicePeer::shortReply(0xE1, 0, 3, uint16_t(90 + round)) : kPresenceReply;
+            QCOMPARE(patient.readLine(), answer(second, expected));
+        }
+        QTRY_VERIFY(m_server->standardError().contains("bytes that came after a time-out"));
+    }
+
+    // Index echoes are compared only where the display must echo the index
+    // asked: a short write and a block read. A block write acknowledged
+    // with index 0 and a short read answered with another index are
+    // forwarded; a block reply for another block is not.
+    void indexEchoAsTheDisplayMayChoose_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<int>("replyLength");
+        QTest::addColumn<int>("echoedIndex");
+        QByteArray block(kBlockSize, '\0');
+        for (int i = 0; i < kBlockSize; ++i)
+            block[i] = char(i * 5 + 1);
+        QTest::newRow("block write acknowledged with index 0")
+            << QStringLiteral("--ack-index-zero") << blockRequest(57, block) << 14 << 0;
+        QTest::newRow("short read answered with another index")
+            << QStringLiteral("--read-index-other") << kSpeedBright << 14 << (3 ^ 0x40);
+    }
+    void indexEchoAsTheDisplayMayChoose()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, frame);
+        QFETCH(int, replyLength);
+        QFETCH(int, echoedIndex);
+        QVERIFY(startChain({fault}));
+        LineClient client;
+        QVERIFY(loggedIn(client));
+        QVERIFY(client.sendLine(request(frame)));
+        const QByteArray line = client.readLine();
+        const QByteArray prefix = "BODY=" + frame + "END ANSWER=";
+        QVERIFY2(line.startsWith(prefix), line.constData());
+        const QByteArray reply = line.mid(prefix.size(), replyLength);
+        QCOMPARE(reply.size(), replyLength);
+        QCOMPARE(zavsim::getByte(reply, 4), uint8_t(echoedIndex));
+    }
+
+    // A block reply sent twice: the copy of block 56's reply, arriving while
+    // block 57 is asked for, is dropped and block 57's own reply forwarded.
+    void repeatedBlockReplyAnswersNoOtherBlock()
+    {
+        QVERIFY(startChain({QStringLiteral("--repeat-blocks"), QStringLiteral("5")}));
+        LineClient client;
+        QVERIFY(loggedIn(client, login(500, 1)));
+        for (const uint8_t number : {56, 57, 58, 59}) {
+            const QByteArray frame = blockRequest(number, {});
+            QVERIFY(client.sendLine(request(frame)));
+            const QByteArray line = client.readLine();
+            const QByteArray prefix = "BODY=" + frame + "END ANSWER=";
+            QVERIFY2(line.startsWith(prefix), line.constData());
+            QCOMPARE(zavsim::getByte(line.mid(prefix.size()), 4), number);
         }
     }
 

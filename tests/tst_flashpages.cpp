@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 QByteArray randomFlash(quint32 seed)
 {
@@ -97,7 +100,8 @@ private Q_SLOTS:
     void pageReadFillsImageAndEditorCopy();
     void pageWriteLandsInTheDeviceFlash_data();
     void pageWriteLandsInTheDeviceFlash();
-    void replyNamingAnotherPage();
+    void replyNamingAnotherBlock_data();
+    void replyNamingAnotherBlock();
     void refusedBlockRepliesChangeNothing_data();
     void refusedBlockRepliesChangeNothing();
     void secondBlockFailing();
@@ -105,7 +109,8 @@ private Q_SLOTS:
     void pageWriteWithTheFirstBlockRefused();
 
     void readAllAgainstTheSimulator();
-    void throughTheCommServer();
+    void displaysTheWireAllows_data();
+    void displaysTheWireAllows();
     void readAllAgainstAnAbsentDevice();
     void readAllWithoutAPort_data();
     void readAllWithoutAPort();
@@ -212,32 +217,52 @@ void TestFlashPages::pageWriteLandsInTheDeviceFlash()
     QVERIFY(fixture.memoLines().filter(QStringLiteral(" !!!")).isEmpty());
 }
 
-void TestFlashPages::replyNamingAnotherPage()
+// A reply for another block than the one asked is no answer: with one
+// attempt the read fails and changes nothing; with attempts left the block
+// is asked again and lands where it belongs.
+void TestFlashPages::replyNamingAnotherBlock_data()
 {
+    QTest::addColumn<int>("attempts");
+    QTest::newRow("one attempt") << 1;
+    QTest::newRow("two attempts") << 2;
+}
+
+void TestFlashPages::replyNamingAnotherBlock()
+{
+    QFETCH(int, attempts);
     DevicePeer peer;
     QVERIFY(peer.start());
-    const QByteArray foreign = randomFlash(5).left(256);
-    // Block 56 is answered as block 58, the first half of page 29.
-    peer.setRewrite([foreign](const QByteArray &request, const QByteArray &reply) {
-        if (DevicePeer::requestCommand(request) == zavsim::ComGetFlash && DevicePeer::requestIndex(request) == 56)
+    peer.device().flash() = randomFlash(5);
+    const QByteArray foreign = peer.device().flash().mid(58 * 256, 256);
+    // Block 56 is answered once as block 58, the first half of page 29.
+    std::atomic<bool> once{true};
+    peer.setRewrite([foreign, &once](const QByteArray &request, const QByteArray &reply) {
+        if (DevicePeer::requestCommand(request) == zavsim::ComGetFlash && DevicePeer::requestIndex(request) == 56
+            && once.exchange(false))
             return blockReply(58, foreign);
         return reply;
     });
     ControllerFixture fixture;
     QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
+    form.CommSetup.Retrying = uint8_t(attempts);
 
     form.MAsciiRead->trigger();
 
-    QCOMPARE(flashBlocks(peer.requests(), zavsim::ComGetFlash), (QList<int>{56, 59}));
     const QByteArray deviceFlash = peer.device().flash();
-    QCOMPARE(imagePage(form, 29), foreign + deviceFlash.mid(59 * 256, 256));
-    QCOMPARE(imagePage(form, 28), QByteArray(kPageSize, '\0'));
-    // The editor copy follows the character set page, which did not change.
-    QCOMPARE(bytes(form.Image.CharsPageCopy), QByteArray(kPageSize, '\0'));
-    QVERIFY(!form.TransferError);
-    QVERIFY(form.BufferChanged);
-    QCOMPARE(form.windowTitle(), QStringLiteral("Zudured 1 *"));
+    QCOMPARE(imagePage(form, 29), QByteArray(kPageSize, '\0'));
+    if (attempts == 1) {
+        QCOMPARE(flashBlocks(peer.requests(), zavsim::ComGetFlash), QList<int>{56});
+        QVERIFY(form.TransferError);
+        QCOMPARE(imagePage(form, 28), QByteArray(kPageSize, '\0'));
+        QVERIFY(!form.BufferChanged);
+    } else {
+        QCOMPARE(flashBlocks(peer.requests(), zavsim::ComGetFlash), (QList<int>{56, 56, 57}));
+        QVERIFY(!form.TransferError);
+        QCOMPARE(imagePage(form, 28), deviceFlash.mid(28 * kPageSize, kPageSize));
+        QCOMPARE(bytes(form.Image.CharsPageCopy), deviceFlash.mid(28 * kPageSize, kPageSize));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Zudured 1 *"));
+    }
 }
 
 void TestFlashPages::refusedBlockRepliesChangeNothing_data()
@@ -374,29 +399,59 @@ void TestFlashPages::readAllAgainstTheSimulator()
     QVERIFY(form.BufferChanged);
 }
 
-void TestFlashPages::throughTheCommServer()
+// Read All and a page write against displays that echo indices as they
+// may, or send every block reply twice, on the serial port and through the
+// comm server.
+void TestFlashPages::displaysTheWireAllows_data()
 {
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<bool>("commServer");
+    const QList<QPair<const char *, QStringList>> displays{
+        {"plain", {}},
+        {"block writes acknowledged with index 0", {QStringLiteral("--ack-index-zero")}},
+        {"short reads answered with another index", {QStringLiteral("--read-index-other")}},
+        {"every block reply sent twice", {QStringLiteral("--repeat-blocks"), QStringLiteral("5")}},
+    };
+    for (const auto &display : displays) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, serial").arg(QLatin1String(display.first))))
+            << display.second << false;
+        QTest::newRow(qPrintable(QStringLiteral("%1, comm server").arg(QLatin1String(display.first))))
+            << display.second << true;
+    }
+}
+
+void TestFlashPages::displaysTheWireAllows()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, commServer);
     QTemporaryDir dir;
     const QString flashPath = dir.filePath(QStringLiteral("flash.bin"));
     const QByteArray flash = randomFlash(13);
     writeAll(flashPath, flash);
-    SimProcess sim({QStringLiteral("--flash"), flashPath});
+    SimProcess sim(QStringList{QStringLiteral("--flash"), flashPath} + faults);
     QVERIFY2(sim.start(), qPrintable(sim.error()));
-    CommServerProcess server(sim.ptyPath());
-    QVERIFY2(server.start(), qPrintable(server.error()));
+    std::unique_ptr<CommServerProcess> server;
     ControllerFixture fixture;
     QVERIFY(fixture.start());
     TFormConfigZudured &form = *fixture.form;
-    form.CommSetup.Type = 1;
-    form.CommSetup.TCPHost = server.host();
-    form.CommSetup.TCPPort = QString::number(server.port());
+    if (commServer) {
+        server = std::make_unique<CommServerProcess>(sim.ptyPath());
+        QVERIFY2(server->start(), qPrintable(server->error()));
+        form.CommSetup.Type = 1;
+        form.CommSetup.TCPHost = server->host();
+        form.CommSetup.TCPPort = QString::number(server->port());
+    } else {
+        useSerialPort(form, sim.ptyPath());
+    }
+    form.CommSetup.Retrying = 3;
     MemoWatch memo(fixture);
 
     form.MReadAll->trigger();
 
-    QVERIFY(memo.added().isEmpty());
+    QCOMPARE(memo.added(), QStringList());
     QVERIFY(!form.TransferError);
     QCOMPARE(form.ParamTable[0], uint8_t(33));
+    QCOMPARE(bytes(form.Image.CharsPageCopy), flash.mid(28 * kPageSize, kPageSize));
     QCOMPARE(bytes(form.Image.ProgramPageCopy), flash.mid(29 * kPageSize, kPageSize));
     QCOMPARE(form.PanelSondaEMC->State(), sActiv);
 
@@ -406,7 +461,8 @@ void TestFlashPages::throughTheCommServer()
     const QByteArray written = imagePage(form, 28);
     form.MAsciiWrite->trigger();
     QVERIFY(!form.TransferError);
-    QCOMPARE(readAll(flashPath).mid(28 * kPageSize, kPageSize), written);
+    QCOMPARE(memo.added(), QStringList());
+    QTRY_COMPARE(readAll(flashPath).mid(28 * kPageSize, kPageSize), written);
 }
 
 void TestFlashPages::readAllAgainstAnAbsentDevice()

@@ -3,6 +3,9 @@
 #include <QString>
 #include <cstdint>
 
+constexpr uint16_t kDefaultSettleTime = 250;
+constexpr int kMaxSettleTime = 10000;
+
 // Link settings of the main controller. Field widths follow the settings
 // file: a value too large for its field keeps only its low bits.
 struct TCommSetup {
@@ -17,6 +20,9 @@ struct TCommSetup {
     uint16_t TimeOut = 100;            // ms
     uint8_t Retrying = 1;              // attempts per exchange on a serial link
     uint8_t AttemptBudget = 0;         // copy of Retrying made when a serial link opens
+    // After an exchange that timed out, the line must be quiet this long (ms)
+    // before the next request: a late reply then answers nothing.
+    uint16_t SettleTime = kDefaultSettleTime;
     uint8_t MaskZuduredAddress = 0xE0;
     uint8_t ComParam = 0;
     uint8_t ComMeasure = 48;
@@ -30,6 +36,14 @@ struct TCommSetup {
     uint8_t addressByte() const { return uint8_t(Address | MaskZuduredAddress); }
     bool isCommServer() const { return Type != 0; }
 };
+
+// The settle time as the settings file holds it: 0 to 10000 ms, anything
+// else gives the default. It is read, never written: files without it keep
+// their keys.
+inline uint16_t SettleTimeSetting(int stored)
+{
+    return stored >= 0 && stored <= kMaxSettleTime ? uint16_t(stored) : kDefaultSettleTime;
+}
 
 // Configuration record of the main controller.
 struct TConfig {

@@ -18,6 +18,8 @@ enum class DeviceFailure {
 struct DeviceError {
     DeviceFailure kind;
     QString text;    // one line for the operator
+    // NoReply: why the last reply was refused; empty when none came.
+    QString fault = {};
 };
 
 // The outcome of a device operation: a value, or the reason there is none.

@@ -18,7 +18,11 @@ DeviceError DeviceSession::failed(DeviceError error)
 
 DeviceError DeviceSession::noReply(const QString &what)
 {
-    return failed({DeviceFailure::NoReply, QStringLiteral("No valid reply from the display to the %1.").arg(what)});
+    const QString fault = m_link.lastFault();
+    if (fault.isEmpty())
+        return failed({DeviceFailure::NoReply, QStringLiteral("The display did not answer the %1.").arg(what)});
+    return failed({DeviceFailure::NoReply,
+                   QStringLiteral("No valid reply from the display to the %1: %2.").arg(what, fault), fault});
 }
 
 DeviceError DeviceSession::linkError(const QString &text) const
@@ -134,47 +138,58 @@ DeviceResult<uint8_t> DeviceSession::readProbeState()
     return uint8_t(*value);
 }
 
-bool DeviceSession::readBlock(uint8_t block, uint8_t &page)
+bool DeviceSession::readBlock(uint8_t block)
 {
     const TCommSetup &s = setup();
-    m_link.setup().FrameLen =
-        uint16_t(BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, s.addressByte(), s.ComGetFlash, false));
-    m_link.SendFrame();
-    return m_link.ReceiveFrame(s.LenByteGet) == s.LenByteGet
-           && ParseBlockReply(m_link.FrameBuf, m_link.BlockBuf, page, s.addressByte(), s.ComGetFlash, true)
-                  == FrameAccepted;
+    return m_link.exchange([&] {
+        m_link.setup().FrameLen = uint16_t(
+            BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, s.addressByte(), s.ComGetFlash, false));
+        m_link.SendFrame();
+        if (!m_link.awaitReply(s.LenByteGet))
+            return false;
+        uint8_t page = 0;
+        const FrameStatus status =
+            ParseBlockReply(m_link.FrameBuf, m_link.BlockBuf, page, s.addressByte(), s.ComGetFlash, true);
+        if (status != FrameAccepted)
+            return m_link.refuse(status);
+        // A late or repeated reply to another block would put that block's
+        // bytes in this one's place.
+        const uint8_t named = ReplyIndex(m_link.FrameBuf);
+        if (named != block)
+            return m_link.refuse(QStringLiteral("a reply for block %1 instead of %2").arg(named).arg(block));
+        return true;
+    });
 }
 
 bool DeviceSession::writeBlock(uint8_t block)
 {
     const TCommSetup &s = setup();
-    m_link.setup().FrameLen =
-        uint16_t(BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, s.addressByte(), s.ComPutFlash, true));
-    m_link.SendFrame();
-    uint16_t unused = 0;
-    return m_link.ReceiveFrame(s.LenBytePut) == s.LenBytePut
-           && ParseShortReply(m_link.FrameBuf, unused, s.addressByte(), s.ComPutFlash, block, true) == FrameAccepted;
+    return m_link.exchange([&] {
+        m_link.setup().FrameLen = uint16_t(
+            BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, s.addressByte(), s.ComPutFlash, true));
+        m_link.SendFrame();
+        if (!m_link.awaitReply(s.LenBytePut))
+            return false;
+        // The acknowledgement's index is not compared: a display may
+        // answer every block write with index 0.
+        uint16_t unused = 0;
+        const FrameStatus status =
+            ParseShortReply(m_link.FrameBuf, unused, s.addressByte(), s.ComPutFlash, block, false);
+        return status == FrameAccepted || m_link.refuse(status);
+    });
 }
 
-DeviceStatus DeviceSession::readPage(uint8_t page, ConfigImage &image, const Progress &progress, uint8_t *delivered)
+DeviceStatus DeviceSession::readPage(uint8_t page, ConfigImage &image, const Progress &progress)
 {
     if (!m_link.LinkOpen())
         return linkError(QStringLiteral("The link to the device is not open."));
-    uint8_t landed = page;
-    if (!readBlock(uint8_t(2 * page), landed))
-        return noReply(QStringLiteral("read of page %1").arg(page));
-    if (delivered)
-        *delivered = landed;
-    image.CopyBlockToImage(m_link.BlockBuf, landed, 0);
-    if (progress)
-        progress(1, kBlocksPerPage);
-    if (!readBlock(uint8_t(2 * landed + 1), landed))
-        return noReply(QStringLiteral("read of page %1").arg(page));
-    if (delivered && *delivered == page)
-        *delivered = landed;
-    image.CopyBlockToImage(m_link.BlockBuf, landed, kSecondHalf);
-    if (progress)
-        progress(2, kBlocksPerPage);
+    for (int half = 0; half < kBlocksPerPage; ++half) {
+        if (!readBlock(uint8_t(2 * page + half)))
+            return noReply(QStringLiteral("read of page %1").arg(page));
+        image.CopyBlockToImage(m_link.BlockBuf, page, half * kSecondHalf);
+        if (progress)
+            progress(half + 1, kBlocksPerPage);
+    }
     return Done{};
 }
 

@@ -68,14 +68,12 @@ public:
     // The probe state byte; bit 4 (ProbeErrorBit) is a probe fault.
     DeviceResult<uint8_t> readProbeState();
 
-    // Reads page `page` (two blocks) into the image. The reply's block
-    // number chooses the page each half lands in; the half itself is fixed
-    // by the request. A first half accepted stays in the image when the
-    // second one fails. `delivered` gets `page` when both replies named it,
-    // else the first other page one of them named.
-    DeviceStatus readPage(uint8_t page, ConfigImage &image, const Progress &progress = {},
-                          uint8_t *delivered = nullptr);
-    // Writes the image's page `page` as it stands (two blocks, no retries).
+    // Reads page `page` (two blocks) into the image. A reply is taken only
+    // for the block asked; blocks are tried like short exchanges. A first
+    // half accepted stays in the image when the second one fails.
+    DeviceStatus readPage(uint8_t page, ConfigImage &image, const Progress &progress = {});
+    // Writes the image's page `page` as it stands (two blocks, each tried
+    // like a short exchange).
     DeviceStatus writePage(uint8_t page, const ConfigImage &image, const Progress &progress = {});
 
     // ---- complete operations ---------------------------------------------
@@ -87,7 +85,7 @@ public:
 private:
     DeviceResult<uint16_t> readShort(uint8_t command, uint8_t index);
     DeviceResult<uint16_t> writeShort(uint8_t command, uint8_t index, uint16_t value);
-    bool readBlock(uint8_t block, uint8_t &page);
+    bool readBlock(uint8_t block);
     bool writeBlock(uint8_t block);
     // Notes the failure in the running operation, for the link's host.
     DeviceError failed(DeviceError error);

@@ -21,6 +21,7 @@ public:
         if (!numeric || port < 0 || port > 65535)
             throw ZavError(QStringLiteral("'%1' is not a valid TCP port number.").arg(m_setup.TCPPort));
         m_pending.clear();
+        m_owedAnswers = 0;
         m_socket.connectToHost(m_setup.TCPHost, quint16(port));
         if (!m_socket.waitForConnected(kServerConnectTimeoutMs)) {
             const QString reason = m_socket.errorString();
@@ -62,17 +63,27 @@ public:
 
     void send(const FrameBuffer &frame, int length, const QByteArray *line) override
     {
-        // A reply that came after its exchange gave up belongs to no request.
-        m_pending.clear();
-        m_socket.readAll();
         m_sentCount = line ? 0 : length;
         writeLine(line ? *line : ServerRequestLine(frame, length));
     }
 
+    // The server answers every request line once, in order: the answers
+    // owed to requests whose wait ran out come first and are dropped, so a
+    // late answer never passes for this request's.
     int receive(FrameBuffer &frame, int expectedCount, QByteArray *line) override
     {
-        const std::optional<QByteArray> reply = readLine(replyBoundMs(expectedCount));
+        const QDeadlineTimer deadline(replyBoundMs(expectedCount));
         m_sentCount = 0;
+        ++m_owedAnswers;
+        std::optional<QByteArray> reply;
+        while (m_owedAnswers > 0) {
+            reply = readLine(int(deadline.remainingTime()));
+            if (!reply)
+                break;
+            --m_owedAnswers;
+        }
+        if (m_owedAnswers > 0)
+            reply.reset();
         if (line)
             *line = reply.value_or(QByteArray());
         return reply ? ServerReplyToFrame(*reply, frame) : 0;
@@ -160,6 +171,7 @@ private:
     QTcpSocket m_socket;
     QByteArray m_pending;
     int m_sentCount = 0;    // frame bytes of the request awaiting its reply
+    int m_owedAnswers = 0;  // answer lines the server still owes
 };
 } // namespace
 

@@ -26,6 +26,29 @@ void traceFrame(const char *direction, const uint8_t *bytes, int count)
                               << QStringLiteral("(%1 bytes)").arg(count);
 }
 
+QString FrameStatusText(FrameStatus status)
+{
+    switch (status) {
+    case FrameAccepted:
+        break;
+    case FrameNoEtx:
+        return QStringLiteral("a reply without its end byte");
+    case FrameBadChecksum:
+        return QStringLiteral("a reply with a wrong checksum");
+    case FrameBadPage:
+        return QStringLiteral("a reply for a block beyond the flash");
+    case FrameBadEcho:
+        return QStringLiteral("a reply to another command or index");
+    case FrameBadAddress:
+        return QStringLiteral("a reply from another address");
+    case FrameNoStx:
+        return QStringLiteral("a reply without its start byte");
+    case FrameBadLength:
+        return QStringLiteral("a reply of the wrong length");
+    }
+    return QString();
+}
+
 QString lengthRefusal(int length)
 {
     return QStringLiteral("The expected reply length %1 does not fit the frame buffer of %2 bytes; check the "
@@ -92,6 +115,7 @@ void DeviceLink::send(const QByteArray *line)
     else
         traceFrame("->", FrameBuf.data(), length);
     try {
+        settleAfterTimeOut();
         m_transport->send(FrameBuf, length, line);
     } catch (const ZavError &error) {
         abandon(error.text());
@@ -141,29 +165,82 @@ bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, 
     if (!LinkOpen())
         return false;
     const uint8_t address = m_setup.addressByte();
-    uint8_t budget = m_setup.isCommServer() ? 1 : std::max<uint8_t>(1, m_setup.AttemptBudget);
     uint16_t reply = 0;
-    bool result = true;
-    bool failed = false;
-    do {
+    const bool result = exchange([&] {
         m_setup.FrameLen = uint16_t(BuildShortRequest(FrameBuf, address, command, index, value, write));
         SendFrame();
-        const int received = ReceiveFrame(expectedLength);
-        // The index is checked on reads too: a late reply to an earlier
-        // request names another index and must not pass for this one.
-        const FrameStatus status = received != expectedLength
-                               ? FrameBadLength
-                               : ParseShortReply(FrameBuf, reply, address, command, index, true);
+        if (!awaitReply(expectedLength))
+            return false;
+        // Only a write's reply must name its index: a display may echo any
+        // index to a read, and the settle after a time-out keeps late
+        // replies away.
+        const FrameStatus status = ParseShortReply(FrameBuf, reply, address, command, index, write);
+        if (status != FrameAccepted)
+            return refuse(status);
         // A write counts only when the device echoes the value written; the
         // same value is sent again while attempts remain.
-        failed = status != FrameAccepted || (write && reply != expectedEcho);
-        if (failed) {
-            --budget;
-            result = budget != 0;
-        }
-    } while (result && failed);
+        if (write && reply != expectedEcho)
+            return refuse(QStringLiteral("the value %1 was echoed instead of %2").arg(reply).arg(expectedEcho));
+        return true;
+    });
     value = reply;
     return result;
+}
+
+bool DeviceLink::exchange(const std::function<bool()> &attempt)
+{
+    uint8_t budget = m_setup.isCommServer() ? 1 : std::max<uint8_t>(1, m_setup.AttemptBudget);
+    for (;;) {
+        m_fault.clear();
+        m_attemptTimedOut = false;
+        if (attempt())
+            return true;
+        if (--budget == 0)
+            break;
+    }
+    if (m_attemptTimedOut)
+        m_timedOutAt.start();
+    return false;
+}
+
+bool DeviceLink::awaitReply(int expectedLength)
+{
+    const int received = ReceiveFrame(expectedLength);
+    if (received == expectedLength)
+        return true;
+    m_attemptTimedOut = received < expectedLength;
+    if (received > 0)
+        m_fault = QStringLiteral("a reply of %1 bytes instead of %2").arg(received).arg(expectedLength);
+    return false;
+}
+
+bool DeviceLink::refuse(FrameStatus status)
+{
+    return refuse(FrameStatusText(status));
+}
+
+bool DeviceLink::refuse(const QString &why)
+{
+    m_fault = why;
+    return false;
+}
+
+// A reply that comes after its exchange gave up must not pass for the next
+// one's: the line is used again only once it has been quiet for the settle
+// time (counted from the time-out; any byte starts it again).
+void DeviceLink::settleAfterTimeOut()
+{
+    if (!m_timedOutAt.isValid())
+        return;
+    const int quietMs = m_setup.SettleTime;
+    const qint64 left = std::max<qint64>(0, quietMs - m_timedOutAt.elapsed());
+    m_timedOutAt.invalidate();
+    if (quietMs <= 0)
+        return;
+    const int boundMs = 2 * quietMs + SerialWireMs(kFrameBufSize, BaudFromName(m_setup.Baud, m_setup.CustomBaud));
+    const int dropped = m_transport->settle(int(left), quietMs, boundMs);
+    if (dropped > 0)
+        qCInfo(lcLink).noquote() << QStringLiteral("dropped %1 bytes that came after a time-out").arg(dropped);
 }
 
 bool DeviceLink::IsDevicePresent()

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "link/FrameCodec.h"
 #include "link/FrameTypes.h"
 #include "link/Transport.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <functional>
 #include <memory>
 
 class LinkHost;
@@ -37,6 +40,22 @@ public:
     // Command exchange, presence and bracket
     bool ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, uint8_t expectedLength,
                        uint16_t expectedEcho, bool write);
+
+    // One exchange, tried up to the attempt budget (once on the comm server,
+    // which tries again on its own). `attempt` sends the request and says
+    // whether its reply counts; it refuses a reply through awaitReply() and
+    // refuse(), which note why. An exchange whose last attempt timed out
+    // makes the line settle before the next request.
+    bool exchange(const std::function<bool()> &attempt);
+    // Receives a reply of exactly `expectedLength` bytes; false when another
+    // count came.
+    bool awaitReply(int expectedLength);
+    // Notes why a reply does not count; always false.
+    bool refuse(FrameStatus status);
+    bool refuse(const QString &why);
+    // Why the last attempt of the last failed exchange failed, for the
+    // operator; empty when nothing came back at all.
+    const QString &lastFault() const { return m_fault; }
     bool IsDevicePresent();
     bool WaitForDevice();
     bool BeginDeviceOperation();
@@ -65,6 +84,7 @@ public:
 
 private:
     void send(const QByteArray *line);
+    void settleAfterTimeOut();
     bool waitPasses();
     [[noreturn]] void abandon(const QString &text);
 
@@ -77,4 +97,8 @@ private:
     bool m_shuttingDown = false;
     uint64_t m_operationId = 0;
     QString m_lastOpenError;
+    QString m_fault;
+    bool m_attemptTimedOut = false;
+    // Since when the line owes a late reply; invalid when it owes none.
+    QElapsedTimer m_timedOutAt;
 };

@@ -50,6 +50,12 @@ inline uint8_t DecodeByte(const uint8_t *in)
     return uint8_t(((in[0] & 0x0F) << 4) | (in[1] & 0x0F));
 }
 
+// The index or block number a reply names (positions 4 and 5).
+inline uint8_t ReplyIndex(const FrameBuffer &frame)
+{
+    return DecodeByte(frame.data() + 4);
+}
+
 int BuildShortRequest(FrameBuffer &frame, uint8_t address, uint8_t command, uint8_t index, uint16_t value,
                       bool withValue);
 [[nodiscard]] FrameStatus ParseShortReply(const FrameBuffer &frame, uint16_t &value, uint8_t address, uint8_t command, uint8_t index,

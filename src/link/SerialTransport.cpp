@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -194,6 +195,32 @@ public:
                 throw ZavError(lostText());
         }
         return count;
+    }
+
+    int settle(int firstQuietMs, int quietMs, int boundMs) override
+    {
+        const QDeadlineTimer bound(boundMs);
+        QDeadlineTimer quiet(firstQuietMs);
+        int dropped = 0;
+        uint8_t chunk[256];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+            if (n > 0) {
+                dropped += int(n);
+                quiet.setRemainingTime(quietMs);
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                throw ZavError(lostText());
+            if (quiet.hasExpired() || bound.hasExpired())
+                return dropped;
+            pollfd pfd{m_fd, POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, int(std::min(quiet.remainingTime(), bound.remainingTime())));
+            if (ready < 0 && errno != EINTR)
+                throw ZavError(lostText());
+            if (ready > 0 && !(pfd.revents & POLLIN))
+                throw ZavError(lostText());
+        }
     }
 
 private:

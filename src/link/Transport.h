@@ -24,6 +24,12 @@ public:
     // Places the reply in the frame and returns how many bytes it holds.
     // `line` receives the comm server's reply line (empty on serial).
     virtual int receive(FrameBuffer &frame, int expectedCount, QByteArray *line) = 0;
+    // An exchange timed out: its reply may still come. Drops what the line
+    // delivers until it has been quiet for `firstQuietMs`, and for
+    // `quietMs` after any byte, `boundMs` at most in all; returns how many
+    // bytes were dropped. The comm server settles its own line, so the
+    // default does nothing.
+    virtual int settle(int /*firstQuietMs*/, int /*quietMs*/, int /*boundMs*/) { return 0; }
 };
 
 std::unique_ptr<Transport> makeSerialTransport(const TCommSetup &setup);

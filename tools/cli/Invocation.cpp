@@ -7,6 +7,7 @@ namespace {
 const QMap<QString, bool> kGlobalOptions = {
     {QStringLiteral("port"), true},     {QStringLiteral("server"), true}, {QStringLiteral("address"), true},
     {QStringLiteral("baud"), true},     {QStringLiteral("timeout"), true}, {QStringLiteral("retries"), true},
+    {QStringLiteral("settle"), true},
     {QStringLiteral("json"), false},    {QStringLiteral("verbose"), false}, {QStringLiteral("help"), false},
     {QStringLiteral("version"), false},
 };
@@ -36,6 +37,8 @@ void setGlobal(Invocation &inv, const QString &name, const QString &value)
         inv.link.timeoutMs = parseWholeNumber(value, 1, 60000, QStringLiteral("--timeout"));
     } else if (name == QLatin1String("retries")) {
         inv.link.retries = parseWholeNumber(value, 1, 255, QStringLiteral("--retries"));
+    } else if (name == QLatin1String("settle")) {
+        inv.link.settleMs = parseWholeNumber(value, 0, 10000, QStringLiteral("--settle"));
     } else if (name == QLatin1String("json")) {
         inv.json = true;
     } else if (name == QLatin1String("verbose")) {
@@ -167,6 +170,7 @@ QString usageText()
         "  --baud B               bits per second (57600)\n"
         "  --timeout MS           reply time-out in ms (100)\n"
         "  --retries N            attempts per exchange on a serial port (3)\n"
+        "  --settle MS            quiet time the line needs after a time-out (250)\n"
         "  --json                 output as JSON, one object per target\n"
         "  --verbose              trace every frame on standard error\n"
         "  -c FILE                settings file, as the tool takes it\n"

@@ -26,6 +26,7 @@ struct LinkOptions {
     std::optional<int> baud;
     std::optional<int> timeoutMs;
     std::optional<int> retries;
+    std::optional<int> settleMs;
 };
 
 // The whole command line, checked for form: every option known and every

@@ -45,6 +45,10 @@ T TargetDevice::take(const DeviceResult<T> &result, const QString &what) const
         return *result;
     switch (result.error().kind) {
     case DeviceFailure::NoReply:
+        // The display answered, but nothing it sent could be taken.
+        if (!result.error().fault.isEmpty())
+            throw CliError(ExitCode::NoAnswer, QStringLiteral("no valid reply from the display to %1: %2")
+                                                   .arg(what, result.error().fault));
         noAnswer(what);
     case DeviceFailure::LinkFailed:
     case DeviceFailure::Busy:
@@ -111,13 +115,7 @@ uint8_t TargetDevice::readProbeState()
 PageBuffer TargetDevice::readPage(uint8_t page)
 {
     return linkGuard([&] {
-        const QString what = QStringLiteral("the read of page %1").arg(page);
-        uint8_t delivered = page;
-        take(m_session.readPage(page, *m_image, {}, &delivered), what);
-        // A reply for another page than the one asked for is no answer here:
-        // the command writes what it reads to a file under this page's name.
-        if (delivered != page)
-            noAnswer(what);
+        take(m_session.readPage(page, *m_image), QStringLiteral("the read of page %1").arg(page));
         PageBuffer bytes{};
         m_image->ReadImagePage(page, bytes);
         return bytes;

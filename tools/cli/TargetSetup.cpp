@@ -45,6 +45,7 @@ void readSettings(const TIniFile &ini, CliSettings &s)
     c.Address = uint8_t(ini.ReadInteger(kComm, QStringLiteral("Address"), c.Address));
     c.TimeOut = uint16_t(ini.ReadInteger(kComm, QStringLiteral("TimeOut"), c.TimeOut));
     c.Retrying = uint8_t(ini.ReadInteger(kComm, QStringLiteral("Retrying"), c.Retrying));
+    c.SettleTime = SettleTimeSetting(ini.ReadInteger(kComm, QStringLiteral("SettleTime"), c.SettleTime));
     c.MaskZuduredAddress = uint8_t(ini.ReadInteger(kComm, QStringLiteral("MaskZuduredAddress"), c.MaskZuduredAddress));
     c.ComParam = uint8_t(ini.ReadInteger(kComm, QStringLiteral("ComParam"), c.ComParam));
     c.ComMeasure = uint8_t(ini.ReadInteger(kComm, QStringLiteral("ComMeasure"), c.ComMeasure));
@@ -129,5 +130,7 @@ TCommSetup setupFor(const Target &target, const CliSettings &settings, const Lin
         c.TimeOut = uint16_t(*options.timeoutMs);
     if (options.retries)
         c.Retrying = uint8_t(*options.retries);
+    if (options.settleMs)
+        c.SettleTime = uint16_t(*options.settleMs);
     return c;
 }

@@ -347,6 +347,7 @@ void CommServer::armReplyTimer()
 void CommServer::onLineData(const QByteArray &bytes)
 {
     if (m_settling) {
+        m_settleDropped += bytes.size();
         onSettleData();
         return;
     }
@@ -392,7 +393,7 @@ void CommServer::onReplyTimeout()
     }
     // A reply may still be on its way: the line settles before the next
     // request, so that it cannot pass for that request's answer.
-    const qint64 lateWindow = wireMs(kShortReplyBytes) + kSettleMarginMs;
+    const qint64 lateWindow = qMax<qint64>(m_options.settleMs, wireMs(kShortReplyBytes) + kSettleMarginMs);
     if (m_reply.isEmpty()) {
         logLimited(QStringLiteral("no answer"), QStringLiteral("client %1: the device did not answer (%2 attempts)")
                                                     .arg(m_activePeer)
@@ -419,28 +420,33 @@ void CommServer::finishExchange(const QByteArray &answer, qint64 settleMs)
         processLines();
 }
 
-// Drops what the line delivers for `ms`; a reply that begins meanwhile keeps
-// the line settling while it flows, up to the longest reply's wire time.
+// Drops what the line delivers until it has been quiet for `ms`: a reply
+// that comes meanwhile starts the quiet time again, up to a bound of twice
+// that plus the longest reply's wire time.
 void CommServer::settle(qint64 ms)
 {
     m_settling = true;
+    m_settleQuietMs = ms;
+    m_settleDropped = 0;
     m_settleStart.start();
-    m_settleCapMs = ms + wireMs(kLongestReplyBytes) + kSettleMarginMs;
+    m_settleCapMs = 2 * ms + wireMs(kLongestReplyBytes) + kSettleMarginMs;
     m_settleTimer.start(int(ms));
 }
 
 void CommServer::onSettleData()
 {
     const qint64 left = m_settleCapMs - m_settleStart.elapsed();
-    const qint64 more = wireMs(2) + kSettleMarginMs;
-    if (left > 0 && m_settleTimer.remainingTime() < more)
-        m_settleTimer.start(int(qMin(left, more)));
+    if (left > 0)
+        m_settleTimer.start(int(qMin(left, m_settleQuietMs)));
 }
 
 void CommServer::endSettle()
 {
     m_settling = false;
     m_line.discardInput();
+    if (m_settleDropped > 0)
+        logLimited(QStringLiteral("late reply"),
+                   QStringLiteral("dropped %1 bytes that came after a time-out").arg(m_settleDropped));
     if (m_active)
         processLines();
     else
@@ -492,8 +498,8 @@ QTcpSocket *CommServer::releaseActive()
         m_reopenTimer.stop();
         m_exchanging = false;
         if (sent)
-            settle(qMax<qint64>(0, wireMs(m_frame.size()) - m_sentAt.elapsed()) + wireMs(kShortReplyBytes)
-                   + kSettleMarginMs);
+            settle(qMax<qint64>(0, wireMs(m_frame.size()) - m_sentAt.elapsed())
+                   + qMax<qint64>(m_options.settleMs, wireMs(kShortReplyBytes) + kSettleMarginMs));
     } else if (!m_settling) {
         m_line.discardInput();
     }

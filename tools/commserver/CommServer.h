@@ -26,6 +26,7 @@ public:
         int customBaud = 0;
         int idleTimeoutS = 60;   // 0: never
         int maxQueued = 16;      // clients waiting for the line; more are refused
+        int settleMs = 250;      // quiet time the line needs after a time-out
         bool verbose = false;
     };
 
@@ -101,5 +102,7 @@ private:
     bool m_settling = false;
     QElapsedTimer m_settleStart;
     qint64 m_settleCapMs = 0;
+    qint64 m_settleQuietMs = 0;
+    qint64 m_settleDropped = 0;
     QTimer m_settleTimer;
 };

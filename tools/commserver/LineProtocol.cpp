@@ -140,11 +140,16 @@ bool parseRequest(const QByteArray &text, QByteArray &frame)
 
 bool replyAnswers(const QByteArray &frame, const QByteArray &reply)
 {
-    constexpr int kHeader = 6;    // start, address, command and index as two characters each
-    if (frame.size() < kHeader)
+    constexpr int kIndexEnd = 6;            // start, address, command and index as two characters each
+    constexpr int kIndexed = 13;            // a short request with a value: a write
+    constexpr int kShortReply = 14;         // longer replies carry a flash block
+    if (frame.size() < kIndexEnd)
         return true;    // nothing to compare with
-    // A reply cut short is judged by what came of its header.
-    const int compared = int(qMin<qsizetype>(reply.size(), kHeader)) - 1;
+    // Address and command always; the index or block number only where the
+    // display must echo it: a short write and a block read. Replies to
+    // short reads and block writes may name any index.
+    const bool indexed = frame.size() == kIndexed || reply.size() > kShortReply;
+    const int compared = int(qMin<qsizetype>(reply.size(), indexed ? kIndexEnd : kIndexEnd - 2)) - 1;
     return reply.mid(1, compared) == frame.mid(1, compared);
 }
 

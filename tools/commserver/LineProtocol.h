@@ -33,8 +33,8 @@ LineTake takeLine(QByteArray &buffer, QByteArray &line);
 // "BODY=" frame "END ": the frame is everything up to the last "END".
 bool parseRequest(const QByteArray &text, QByteArray &frame);
 
-// The reply names the request's address, command and index (the five bytes
-// after the start byte match, as far as the reply reaches); a reply to
+// The reply names the request's address and command, and the index where
+// the display must echo it (a short write, a block read); a reply to
 // another request does not.
 bool replyAnswers(const QByteArray &frame, const QByteArray &reply);
 

@@ -84,6 +84,9 @@ int main(int argc, char *argv[])
         {QStringLiteral("max-waiting"), QStringLiteral("Clients that may wait for the line while another one uses it "
                                                        "(default 16); one more is answered LOGIN=ERROR busy and closed."),
          QStringLiteral("n")},
+        {QStringLiteral("settle"), QStringLiteral("After a request that timed out, use the line again only once it has "
+                                                  "been quiet for <ms> (default 250): a late reply then answers no one."),
+         QStringLiteral("ms")},
         {QStringLiteral("verbose"), QStringLiteral("Also log every frame and reply in hexadecimal.")},
     });
     p.process(app);
@@ -111,6 +114,11 @@ int main(int argc, char *argv[])
         options.maxQueued = p.value(QStringLiteral("max-waiting")).toInt(&ok);
         if (!ok || options.maxQueued < 0 || options.maxQueued > 10000)
             fail(QStringLiteral("--max-waiting wants a number of clients from 0 to 10000"), 2);
+    }
+    if (p.isSet(QStringLiteral("settle"))) {
+        options.settleMs = p.value(QStringLiteral("settle")).toInt(&ok);
+        if (!ok || options.settleMs < 0 || options.settleMs > 10000)
+            fail(QStringLiteral("--settle wants milliseconds from 0 to 10000"), 2);
     }
     options.verbose = p.isSet(QStringLiteral("verbose"));
 

@@ -50,4 +50,27 @@ QByteArray FaultInjector::apply(const QByteArray &reply)
     return out;
 }
 
+QByteArray FaultInjector::echoIndex(const QByteArray &request, const QByteArray &reply) const
+{
+    if (reply.size() != ShortReplyLength)
+        return reply;
+    const uint8_t index = getByte(reply, 4);
+    uint8_t echo = index;
+    if (m_options.ackIndexZero && getByte(reply, 2) == ComPutFlash && request.size() == BlockWriteRequestLength)
+        echo = 0;
+    else if (m_options.readIndexOther && request.size() == ShortRequestLength)
+        echo = index ^ 0x40;
+    if (echo == index)
+        return reply;
+    QByteArray out = reply;
+    const int sumPos = ShortReplyLength - 4;
+    QByteArray chars;
+    putByte(chars, echo);
+    out.replace(4, 2, chars);
+    chars.clear();
+    putByte(chars, getByte(out, sumPos) ^ index ^ echo);
+    out.replace(sumPos, 2, chars);
+    return out;
+}
+
 } // namespace zavsim

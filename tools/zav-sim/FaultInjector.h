@@ -15,6 +15,11 @@ struct FaultOptions {
     double truncateRate = 0;       // reply cut short
     double wrongEchoRate = 0;      // command echo wrong (checksum kept consistent)
     double wrongAddressRate = 0;   // address byte with bit 7 flipped
+    // Index echoes a display may choose freely: every block-write
+    // acknowledgement names index 0; every short read's reply names
+    // another index than the one asked (the index XOR 0x40).
+    bool ackIndexZero = false;
+    bool readIndexOther = false;
 };
 
 // Turns the device's correct reply into what goes on the wire.
@@ -24,6 +29,9 @@ public:
 
     // Empty when the device stays silent.
     QByteArray apply(const QByteArray &reply);
+    // The reply to `request` with the index echo the options choose (the
+    // checksum kept right); unchanged without those options.
+    QByteArray echoIndex(const QByteArray &request, const QByteArray &reply) const;
 
 private:
     bool chance(double rate);

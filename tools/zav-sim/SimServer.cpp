@@ -129,7 +129,7 @@ void SimServer::onRequest(const QByteArray &request, int64_t startNs, int64_t no
 {
     if (m_verbose)
         logHex("<-", request);
-    const QByteArray reply = m_faults.apply(m_device.handleRequest(request));
+    const QByteArray reply = m_faults.apply(m_faults.echoIndex(request, m_device.handleRequest(request)));
     if (reply.isEmpty()) {
         if (m_verbose)
             std::fprintf(stderr, "zav-sim: (no reply)\n");
@@ -139,6 +139,8 @@ void SimServer::onRequest(const QByteArray &request, int64_t startNs, int64_t no
         logHex("->", reply);
     const int64_t due = std::max(nowNs, startNs + wireNs(request.size())) + int64_t(m_timing.delayMs) * 1000000;
     m_out.push_back({reply, due});
+    if (m_timing.repeatBlockMs >= 0 && reply.size() == zavsim::BlockReplyLength)
+        m_out.push_back({reply, due + wireNs(reply.size()) + int64_t(m_timing.repeatBlockMs) * 1000000});
 }
 
 int64_t SimServer::pumpOutput(int64_t nowNs)

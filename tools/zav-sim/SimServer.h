@@ -18,6 +18,7 @@ public:
     struct Timing {
         int baud = 0;        // 0: no pacing
         int delayMs = 0;     // extra delay before every reply
+        int repeatBlockMs = -1;  // >= 0: every block reply again, this long after it
     };
 
     SimServer(zavsim::ZavDevice &device, zavsim::FaultInjector &faults, Timing timing, bool verbose);

@@ -89,6 +89,11 @@ int main(int argc, char *argv[])
          QStringLiteral("rate")},
         {QStringLiteral("wrong-address"), QStringLiteral("Answer with a wrong address byte (bit 7 flipped) in a share <rate> (0..1) of the replies."),
          QStringLiteral("rate")},
+        {QStringLiteral("ack-index-zero"), QStringLiteral("Acknowledge every block write with index 0 (a display may).")},
+        {QStringLiteral("read-index-other"), QStringLiteral("Answer every short read with another index than the one asked "
+                                                            "(a display may).")},
+        {QStringLiteral("repeat-blocks"), QStringLiteral("Send every block reply twice, the copy <ms> after the first."),
+         QStringLiteral("ms")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the fault rates' random numbers (default 1), for repeatable runs."),
          QStringLiteral("n")},
         {QStringLiteral("probe-fault"), QStringLiteral("Report a probe error (bit 4 of the probe state byte).")},
@@ -117,6 +122,8 @@ int main(int argc, char *argv[])
     faults.truncateRate = doubleOption(p, QStringLiteral("truncate"), 0, 1, 0);
     faults.wrongEchoRate = doubleOption(p, QStringLiteral("wrong-echo"), 0, 1, 0);
     faults.wrongAddressRate = doubleOption(p, QStringLiteral("wrong-address"), 0, 1, 0);
+    faults.ackIndexZero = p.isSet(QStringLiteral("ack-index-zero"));
+    faults.readIndexOther = p.isSet(QStringLiteral("read-index-other"));
     const int seed = intOption(p, QStringLiteral("seed"), 0, 2147483647, 1);
     zavsim::FaultInjector injector(faults, uint32_t(seed));
 
@@ -154,6 +161,7 @@ int main(int argc, char *argv[])
     SimServer::Timing timing;
     timing.baud = intOption(p, QStringLiteral("baud"), 50, 4000000, 0);
     timing.delayMs = intOption(p, QStringLiteral("delay"), 0, 600000, 0);
+    timing.repeatBlockMs = intOption(p, QStringLiteral("repeat-blocks"), 0, 600000, -1);
     SimServer server(device, injector, timing, p.isSet(QStringLiteral("verbose")));
 
     QString path;
