@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -283,6 +284,43 @@ void benchCliReadAll(int runs)
     printFigure("cli.readall.57600.ratio", ratios, "ratio");
 }
 
+// One call of `measure` and one of `image read --pages 28-29` on ten
+// simulators paced at 57600 baud, over the same two calls on one of them:
+// 1.0 when the ten lines are served side by side at no cost.
+void benchCliFleet(int runs)
+{
+    constexpr int kDisplays = 10;
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QStringList all;
+    for (int i = 0; i < kDisplays; ++i) {
+        sims.push_back(std::make_unique<SimProcess>(QStringList{QStringLiteral("--baud"), QStringLiteral("57600")}));
+        startSim(*sims.back());
+        all << QStringLiteral("--port") << sims.back()->ptyPath();
+    }
+    const QStringList one = all.mid(0, 2);
+    auto timeCalls = [&](const QStringList &targets) {
+        const Clock::time_point start = Clock::now();
+        for (const QStringList &command :
+             {QStringList{QStringLiteral("measure")},
+              QStringList{QStringLiteral("image"), QStringLiteral("read"), QStringLiteral("--pages"), QStringLiteral("28-29"),
+                          QStringLiteral("--out"), dir.filePath(QStringLiteral("fleet.bin"))}}) {
+            const CliResult result = runCli(targets + command, dir.path());
+            if (result.exitCode != 0)
+                fail(QStringLiteral("zudured-cli %1 failed: %2")
+                         .arg(command.join(QLatin1Char(' ')), QString::fromLocal8Bit(result.err)));
+        }
+        return msSince(start);
+    };
+    timeCalls(one);    // the first run fills the caches; not counted
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        const double single = timeCalls(one);
+        ratios.push_back(timeCalls(all) / single);
+    }
+    printFigure("cli.fleet.10.ratio", ratios, "ratio");
+}
+
 struct StartupSample {
     double ms;
     double rssKb;
@@ -535,6 +573,8 @@ int main(int argc, char *argv[])
         benchTrendsYear(reps.trendYears);
     if (wanted("cli.readall.57600"))
         benchCliReadAll(reps.readAllRuns);
+    if (wanted("cli.fleet"))
+        benchCliFleet(reps.readAllRuns);
     if (wanted("settings"))
         benchSettingsLoad(reps.startups);
     return 0;

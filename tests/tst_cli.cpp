@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <csignal>
+
 namespace {
 const QString kSerial = QStringLiteral("serial");
 const QString kServer = QStringLiteral("server");
@@ -484,6 +486,98 @@ private Q_SLOTS:
         QCOMPARE(r.exitCode, 3);
         QCOMPARE(r.outLines().size(), 18);
         checkOneErrorLine(r, m_silent->ptyPath() + QStringLiteral(": the display did not answer"));
+    }
+
+    // A target list with names: one record per target in the list's order,
+    // a failed one as {"target", "error", "exit"}, output files named after
+    // the names, the exit code the worst.
+    void targetListWithRecords()
+    {
+        const QString list = file(QStringLiteral("kilns.txt"));
+        writeAll(list, QStringLiteral("# two kilns and one unplugged\nport:%1 kilnA\n\nserver:%2:%3 kilnB\n"
+                                      "port:%4 kilnC\n")
+                           .arg(m_simA->ptyPath(), m_server->host())
+                           .arg(m_server->port())
+                           .arg(file(QStringLiteral("no-such-port")))
+                           .toUtf8());
+        CliResult r = cli({"--targets", list, "--json", "measure"});
+        QCOMPARE(r.exitCode, 4);
+        QCOMPARE(r.outLines().size(), 3);
+        QVERIFY2(r.outLines()[0].startsWith(QStringLiteral("{\"target\": \"kilnA\", \"Temp\": 23.5")), r.out.constData());
+        QVERIFY2(r.outLines()[1].startsWith(QStringLiteral("{\"target\": \"kilnB\", \"Temp\": 23.5")), r.out.constData());
+        const QJsonObject failed = QJsonDocument::fromJson(r.outLines()[2].toUtf8()).object();
+        QCOMPARE(failed.value("target").toString(), QStringLiteral("kilnC"));
+        QVERIFY(failed.value("error").toString().contains(QLatin1String("does not exist")));
+        QCOMPARE(failed.value("exit").toInt(), 4);
+        checkOneErrorLine(r, QStringLiteral("kilnC: "));
+
+        // The same list from standard input, without the unplugged one.
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments({"--targets", "-", "image", "read", "--pages", "28-28", "--out", file("kiln.bin")});
+        process.start();
+        process.write(readAll(list).split('\n').mid(0, 4).join('\n'));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QFileInfo(file("kiln-kilnA.bin")).size(), 512);
+        QCOMPARE(QFileInfo(file("kiln-kilnB.bin")).size(), 512);
+    }
+
+    // Files two targets would share, and folders that cannot take them, end
+    // the call before any display is asked (the silent one would take 3 s).
+    void outputsCheckedFirst_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        const QString silent = m_silent->ptyPath();
+        QTest::newRow("one port twice") << QStringList{"--port", silent, "--port", silent, "image", "read", "--out",
+                                                       file("twice.bin")}
+                                        << 2 << "would both write";
+        QTest::newRow("missing folder") << QStringList{"--port", silent, "params", "save",
+                                                       file("no-such-folder/p.val")}
+                                        << 5 << "cannot take";
+    }
+    void outputsCheckedFirst()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        const CliResult r = cli(arguments);
+        QCOMPARE(r.exitCode, exitCode);
+        checkOneErrorLine(r, message);
+    }
+
+    // SIGINT or SIGTERM during a slow page read ends the run at the next
+    // block with "interrupted" and 128 + the signal, and leaves no file.
+    void interruptedRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void interruptedRun()
+    {
+        QFETCH(int, signal);
+        SimProcess slow({QStringLiteral("--baud"), QStringLiteral("1200")});
+        QVERIFY2(slow.start(), qPrintable(slow.error()));
+        const QString out = file(QStringLiteral("cut-%1.bin").arg(signal));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments({"--port", slow.ptyPath(), "--baud", "1200", "image", "read", "--out", out});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(1500);
+        ::kill(pid_t(process.processId()), signal);
+        // The block under way at 1200 baud takes about 5 s.
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal);
+        const QByteArray err = process.readAllStandardError();
+        QVERIFY2(err.endsWith("zudured-cli: interrupted\n"), err.constData());
+        const QDir folder(m_home.path());
+        QCOMPARE(folder.entryList({QStringLiteral("cut-%1*").arg(signal)}, QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Without a target the settings file's link serves.

@@ -6,6 +6,7 @@
 #include "Invocation.h"
 #include "Output.h"
 #include "Readings.h"
+#include "TargetList.h"
 
 #include <QtTest>
 
@@ -63,6 +64,43 @@ private Q_SLOTS:
         const Target t = target.startsWith(QLatin1Char('/')) ? Target::serial(target) : Target::server(target);
         QCOMPARE(cli::outputPath(path, t, true), expected);
         QCOMPARE(cli::outputPath(path, t, false), path);
+    }
+
+    // A target list: comments and blank lines skipped, names used as labels
+    // and in output file names, a bad line named by its number.
+    void targetLists_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("ports and servers")
+            << "# kilns\nport:/dev/ttyUSB0 kiln1\n\n  server:10.0.0.7:9099\nport:/dev/ttyUSB1\tkiln3\n"
+            << QStringList{"kiln1", "10.0.0.7:9099", "kiln3"} << QString();
+        QTest::newRow("unknown kind") << "port:/dev/ttyS0\nusb:/dev/ttyUSB0\n" << QStringList()
+                                      << "list, line 2: wants port:PATH or server:HOST:PORT";
+        QTest::newRow("server without port") << "server:kiln1\n" << QStringList()
+                                             << "list, line 1: --server wants HOST:PORT";
+        QTest::newRow("two names") << "port:/dev/ttyS0 a b\n" << QStringList()
+                                   << "list, line 1: one target and at most one name";
+    }
+    void targetLists()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, error);
+        try {
+            const QList<Target> targets = parseTargetList(text, QStringLiteral("list"));
+            QVERIFY2(error.isEmpty(), "a bad list was taken");
+            QStringList got;
+            for (const Target &t : targets)
+                got << t.label;
+            QCOMPARE(got, labels);
+            QCOMPARE(cli::outputPath(QStringLiteral("/srv/flash.bin"), targets.first(), true),
+                     QStringLiteral("/srv/flash-kiln1.bin"));
+        } catch (const CliError &e) {
+            QCOMPARE(e.code(), ExitCode::Usage);
+            QVERIFY2(e.text().startsWith(error) && !error.isEmpty(), qPrintable(e.text()));
+        }
     }
 
     void readingText_data()

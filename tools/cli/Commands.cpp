@@ -101,7 +101,9 @@ QString outputPath(const QString &path, const Target &target, bool severalTarget
 {
     if (!severalTargets)
         return path;
-    QString tag = target.kind == Target::SerialPort ? QFileInfo(target.port).fileName() : target.label;
+    QString tag = !target.name.isEmpty()               ? target.name
+                  : target.kind == Target::SerialPort ? QFileInfo(target.port).fileName()
+                                                      : target.label;
     tag.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     const int nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
     int dot = path.lastIndexOf(QLatin1Char('.'));

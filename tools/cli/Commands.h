@@ -2,6 +2,8 @@
 
 #include "ExitCode.h"
 
+#include <QString>
+
 #include <memory>
 
 class Output;
@@ -28,6 +30,9 @@ public:
     virtual ExitCode run(TargetDevice &device, const Target &target, Output &out) = 0;
     // A failed run of a repeating command ends the call only for these codes.
     virtual bool endsRepetition(ExitCode code) const { return code == ExitCode::FileError; }
+    // The file each target writes, before the target's name goes in
+    // (cli::outputPath); empty for commands that write none.
+    virtual QString outputBase() const { return QString(); }
 };
 
 std::unique_ptr<Command> makeCommand(const Invocation &invocation, const CliSettings &settings);

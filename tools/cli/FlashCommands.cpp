@@ -67,6 +67,7 @@ QString progressText(const char *verb, int done, const PageRange &range)
 class ReadPages : public Command {
 public:
     ReadPages(const PageRange &range, const QString &out, bool several) : m_range(range), m_out(out), m_several(several) {}
+    QString outputBase() const override { return m_out; }
     ExitCode run(TargetDevice &device, const Target &target, Output &out) override
     {
         QByteArray bytes;

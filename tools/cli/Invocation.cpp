@@ -7,7 +7,7 @@ namespace {
 const QMap<QString, bool> kGlobalOptions = {
     {QStringLiteral("port"), true},     {QStringLiteral("server"), true}, {QStringLiteral("address"), true},
     {QStringLiteral("baud"), true},     {QStringLiteral("timeout"), true}, {QStringLiteral("retries"), true},
-    {QStringLiteral("settle"), true},
+    {QStringLiteral("settle"), true},   {QStringLiteral("jobs"), true},   {QStringLiteral("targets"), true},
     {QStringLiteral("json"), false},    {QStringLiteral("verbose"), false}, {QStringLiteral("help"), false},
     {QStringLiteral("version"), false},
 };
@@ -39,6 +39,14 @@ void setGlobal(Invocation &inv, const QString &name, const QString &value)
         inv.link.retries = parseWholeNumber(value, 1, 255, QStringLiteral("--retries"));
     } else if (name == QLatin1String("settle")) {
         inv.link.settleMs = parseWholeNumber(value, 0, 10000, QStringLiteral("--settle"));
+    } else if (name == QLatin1String("jobs")) {
+        inv.jobs = parseWholeNumber(value, 1, 64, QStringLiteral("--jobs"));
+    } else if (name == QLatin1String("targets")) {
+        if (!inv.targetList.isEmpty())
+            usageError(QStringLiteral("--targets is given twice"));
+        if (value.isEmpty())
+            usageError(QStringLiteral("--targets wants a file, or - for standard input"));
+        inv.targetList = value;
     } else if (name == QLatin1String("json")) {
         inv.json = true;
     } else if (name == QLatin1String("verbose")) {
@@ -162,9 +170,12 @@ QString usageText()
         "Runs one device operation of the ZAV display tool without a window.\n"
         "\n"
         "Targets (repeat to run the command on several displays; with none, the link of the\n"
-        "settings file):\n"
+        "settings file). Displays on different lines run side by side, those on one line in turn:\n"
         "  --port PATH            serial port, e.g. /dev/ttyUSB0\n"
         "  --server HOST:PORT     comm server\n"
+        "  --targets FILE|-       a target list, one per line: port:PATH or server:HOST:PORT,\n"
+        "                         optionally followed by a name for output and files; # comments\n"
+        "  --jobs N               lines served at once (one per line, at most 16)\n"
         "Options:\n"
         "  --address N            device address 0-255 (1)\n"
         "  --baud B               bits per second (57600)\n"
@@ -190,5 +201,8 @@ QString usageText()
         "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
         "  plot ... | render ...                      drawn by zudured-draw\n"
         "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
-        "4 link error, 5 file error.\n");
+        "4 link error, 5 file error, 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
+        "\n"
+        "Example, a nightly backup of a list of kilns, all lines at once:\n"
+        "  zudured-cli --targets kilns.txt image read --out flash-$(date +%F).bin\n");
 }

@@ -12,7 +12,8 @@ struct Target {
     Kind kind = SerialPort;
     QString port;          // serial: the device path; comm server: the TCP port
     QString host;          // comm server only
-    QString label;         // as the user wrote it; names the target in output
+    QString label;         // as the user wrote it, or its name; names the target in output
+    QString name;          // given in a target list; names its output files
 
     static Target serial(const QString &path);
     // "HOST:PORT" or "[IPv6]:PORT"; usage error when malformed.
@@ -40,6 +41,8 @@ struct Invocation {
     bool help = false;
     bool version = false;
     QString settingsFile;               // -c FILE; empty when not given
+    QString targetList;                 // --targets FILE, "-" for standard input
+    std::optional<int> jobs;            // --jobs N: lines served at once
 
     QString command;                    // the command word: probe, params, ...
     QStringList words;                  // the words after it

@@ -81,6 +81,7 @@ public:
 
     int periodMs() const override { return m_periodMs; }
 
+    QString outputBase() const override { return m_base; }
     ExitCode run(TargetDevice &device, const Target &target, Output &) override
     {
         const Readings r = Readings::read(device);

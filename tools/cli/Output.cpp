@@ -3,6 +3,7 @@
 #include "Invocation.h"
 
 #include <cstdio>
+#include <mutex>
 #include <unistd.h>
 
 QByteArray jsonString(const QString &text)
@@ -62,52 +63,87 @@ JsonLine &JsonLine::prepend(const QString &key, const QString &value)
     return *this;
 }
 
-Output::Output(bool json, bool severalTargets)
+namespace {
+// Targets print from threads of their own: one chunk at a time.
+std::mutex g_printing;
+
+void print(bool error, const QByteArray &bytes)
+{
+    std::lock_guard<std::mutex> lock(g_printing);
+    FILE *stream = error ? stderr : stdout;
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+} // namespace
+
+Output::Output(bool json, bool severalTargets, const Target *target, bool hold)
     : m_json(json)
     , m_several(severalTargets)
-    , m_terminal(::isatty(STDERR_FILENO) == 1)
+    , m_target(target)
+    , m_hold(hold)
+    , m_terminal(::isatty(STDERR_FILENO) == 1 && !severalTargets)
 {
 }
 
-void Output::write(const QByteArray &bytes)
+QString Output::prefix() const
+{
+    return m_several && m_target ? m_target->label + QStringLiteral(": ") : QString();
+}
+
+void Output::write(bool error, const QByteArray &bytes)
 {
     endProgress();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    if (m_hold)
+        m_held.push_back({error, bytes});
+    else
+        print(error, bytes);
+}
+
+void Output::release()
+{
+    for (const Chunk &chunk : m_held)
+        print(chunk.error, chunk.bytes);
+    m_held.clear();
 }
 
 void Output::line(const QString &text)
 {
-    const QString prefix = m_several && m_target ? m_target->label + QStringLiteral(": ") : QString();
-    write((prefix + text).toUtf8() + '\n');
+    write(false, (prefix() + text).toUtf8() + '\n');
 }
 
 void Output::plainLine(const QString &text)
 {
-    write(text.toUtf8() + '\n');
+    write(false, text.toUtf8() + '\n');
 }
 
 void Output::object(JsonLine object)
 {
     if (m_several && m_target)
         object.prepend(QStringLiteral("target"), m_target->label);
-    write(object.text() + '\n');
+    write(false, object.text() + '\n');
 }
 
 void Output::error(const QString &text)
 {
-    endProgress();
-    const QString prefix = m_several && m_target ? m_target->label + QStringLiteral(": ") : QString();
-    std::fprintf(stderr, "zudured-cli: %s\n", (prefix + text).toLocal8Bit().constData());
-    std::fflush(stderr);
+    write(true, "zudured-cli: " + (prefix() + text).toLocal8Bit() + '\n');
+}
+
+void Output::failure(const QString &text, int exitCode)
+{
+    error(text);
+    if (!m_json)
+        return;
+    JsonLine record;
+    if (m_target)
+        record.add(QStringLiteral("target"), m_target->label);
+    write(false, record.add(QStringLiteral("error"), text).add(QStringLiteral("exit"), exitCode).text() + '\n');
 }
 
 void Output::progress(const QString &text)
 {
     if (!m_terminal)
         return;
-    const QString prefix = m_several && m_target ? m_target->label + QStringLiteral(": ") : QString();
-    std::fprintf(stderr, "\r%s\033[K", (prefix + text).toLocal8Bit().constData());
+    std::fprintf(stderr, "\r%s\033[K", (prefix() + text).toLocal8Bit().constData());
     std::fflush(stderr);
     m_progressShown = true;
 }

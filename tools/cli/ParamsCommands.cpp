@@ -93,6 +93,7 @@ private:
 class ParamsSave : public Command {
 public:
     ParamsSave(const QString &path, bool several) : m_path(path), m_several(several) {}
+    QString outputBase() const override { return m_path; }
     ExitCode run(TargetDevice &device, const Target &target, Output &) override
     {
         const ParamValues values = device.readParams();

@@ -1,5 +1,7 @@
 #include "StopSignal.h"
 
+#include "ExitCode.h"
+
 #include <QDeadlineTimer>
 #include <QThread>
 
@@ -9,9 +11,9 @@
 namespace {
 volatile sig_atomic_t g_stop = 0;
 
-void onSignal(int)
+void onSignal(int number)
 {
-    g_stop = 1;
+    g_stop = number;
 }
 } // namespace
 
@@ -28,6 +30,17 @@ void install()
 bool requested()
 {
     return g_stop != 0;
+}
+
+int exitCode()
+{
+    return 128 + int(g_stop);
+}
+
+void checkpoint()
+{
+    if (requested())
+        throw CliError(ExitCode::Interrupted, QStringLiteral("interrupted"));
 }
 
 bool sleepFor(int ms)

@@ -75,8 +75,10 @@ void TargetDevice::begin(int waitMs)
             return;
         }
         m_waitDeadline.setRemainingTime(waitMs);
-        if (!m_session.waitForDevice())
+        if (!m_session.waitForDevice()) {
+            stopsignal::checkpoint();
             noAnswer(QStringLiteral("within %1 s").arg(waitMs / 1000.0));
+        }
     });
 }
 
@@ -114,8 +116,12 @@ uint8_t TargetDevice::readProbeState()
 
 PageBuffer TargetDevice::readPage(uint8_t page)
 {
+    stopsignal::checkpoint();
     return linkGuard([&] {
-        take(m_session.readPage(page, *m_image), QStringLiteral("the read of page %1").arg(page));
+        // A stop is taken between the two blocks too: at a slow baud a
+        // page is many seconds.
+        take(m_session.readPage(page, *m_image, [](int, int) { stopsignal::checkpoint(); }),
+             QStringLiteral("the read of page %1").arg(page));
         PageBuffer bytes{};
         m_image->ReadImagePage(page, bytes);
         return bytes;
@@ -124,6 +130,7 @@ PageBuffer TargetDevice::readPage(uint8_t page)
 
 void TargetDevice::writePage(uint8_t page, const PageBuffer &bytes)
 {
+    stopsignal::checkpoint();
     linkGuard([&] {
         m_image->WriteImagePage(page, bytes);
         take(m_session.writePage(page, *m_image), QStringLiteral("the write of page %1").arg(page));
