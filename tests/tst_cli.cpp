@@ -339,7 +339,8 @@ private Q_SLOTS:
                 << "^\\{\"Temp\": 23\\.5, \"RH\": 61\\.0, \"EMC\": \\d+\\.\\d, \"state\": \"active\"\\}$";
         }
         QTest::newRow("csv") << kSerial << QStringList{"measure", "--csv"}
-                             << "^time,Temp,RH,EMC,state\\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d,23\\.5,61\\.0,\\d+\\.\\d,active$";
+                             << "^time,Temp,RH,EMC,state\\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d),23\\.5,61\\.0,"
+                                "\\d+\\.\\d,active$";
     }
     void measure()
     {
@@ -578,6 +579,68 @@ private Q_SLOTS:
         QVERIFY2(err.endsWith("zudured-cli: interrupted\n"), err.constData());
         const QDir folder(m_home.path());
         QCOMPARE(folder.entryList({QStringLiteral("cut-%1*").arg(signal)}, QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // --watch with --count makes that many rounds and ends; CSV times are
+    // ISO 8601 with their offset from UTC; --no-header leaves the header
+    // out; a label with a comma is quoted.
+    void watchRoundsAndCsv()
+    {
+        const QString list = file(QStringLiteral("comma.txt"));
+        writeAll(list, QStringLiteral("port:%1 kiln,1\nport:%2\n").arg(m_simA->ptyPath(), m_simB->ptyPath()).toUtf8());
+        const CliResult r = cli({"--targets", list, "measure", "--watch", "1", "--count", "3", "--csv", "--no-header"});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(r.outLines().size(), 6);
+        const QRegularExpression row(QStringLiteral(
+            "^(\"kiln,1\"|%1),\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d),-?\\d+\\.\\d,"
+            "\\d+\\.\\d,\\d+\\.\\d,active$").arg(QRegularExpression::escape(m_simB->ptyPath())));
+        for (const QString &line : r.outLines())
+            QVERIFY2(row.match(line).hasMatch(), qPrintable(line));
+        QVERIFY(r.outLines().first().startsWith(QStringLiteral("\"kiln,1\",")));
+    }
+
+    // What scripts rely on: a probe fault can end a run with 6, "-" is
+    // standard output, "--" ends the options, a relative port path is taken
+    // from the working folder, and every program tells its version.
+    void scriptHabits()
+    {
+        CliResult r = cli({"--port", m_fault->ptyPath(), "measure", "--fault-exit"});
+        QCOMPARE(r.exitCode, 6);
+        checkOneErrorLine(r, QStringLiteral("the probe reports a fault"));
+        QCOMPARE(cli({"--port", m_fault->ptyPath(), "measure"}).exitCode, 0);
+        QCOMPARE(cli({"--port", m_simA->ptyPath(), "measure", "--no-header"}).exitCode, 2);
+
+        const QString out = file(QStringLiteral("page28.bin"));
+        QCOMPARE(cli({"--port", m_simA->ptyPath(), "page", "read", "28", "--out", out}).exitCode, 0);
+        r = cli({"--port", m_simA->ptyPath(), "page", "read", "28", "--out", "-"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, readAll(out));
+
+        r = cli({"--port", m_simA->ptyPath(), "--", "probe", "--wait"});
+        QCOMPARE(r.exitCode, 2);
+        checkOneErrorLine(r, QStringLiteral("usage: probe"));
+
+        QProcess relative;
+        prepareCli(relative, m_home.path());
+        relative.setWorkingDirectory(QFileInfo(m_simA->ptyPath()).absolutePath());
+        relative.setArguments({"--port", "./" + QFileInfo(m_simA->ptyPath()).fileName(), "probe"});
+        relative.start();
+        QVERIFY(relative.waitForFinished(20000));
+        QVERIFY2(relative.exitCode() == 0, relative.readAllStandardError().constData());
+
+        const QList<QPair<QString, QString>> programs{{cliProgram(), "zudured-cli"},
+                                                      {SimProcess::program(), "zav-sim"},
+                                                      {CommServerProcess::program(), "zudured-commserver"},
+                                                      {QStringLiteral(ZUDURED_DRAW_PATH), "zudured-draw"},
+                                                      {QStringLiteral(ZUDURED_PATH), "zudured"}};
+        for (const auto &program : programs) {
+            QProcess process;
+            process.start(program.first, {QStringLiteral("--version")});
+            QVERIFY(process.waitForFinished(20000));
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(process.readAllStandardOutput().trimmed(),
+                     (program.second + QLatin1Char(' ') + QStringLiteral(ZUDURED_VERSION)).toUtf8());
+        }
     }
 
     // Without a target the settings file's link serves.

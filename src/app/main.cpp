@@ -7,8 +7,24 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // Answered before any window or settings file is touched.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zudured %s\n", ZUDURED_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: zudured [-c SETTINGS-FILE]\n"
+                        "The ZAV display's configuration and monitoring tool. Without -c the settings are\n"
+                        "~/Documents/VARTO Vazidariva/Zudured/zudured.cli; a bare file name lies in that folder.\n");
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zudured"));
     QApplication::setApplicationVersion(QStringLiteral(ZUDURED_VERSION));

@@ -23,6 +23,8 @@ public:
     virtual int waitMs() const { return 0; }
     // Milliseconds between the runs of a repeating command; 0 runs once.
     virtual int periodMs() const { return 0; }
+    // How many runs a repeating command makes; 0 until stopped.
+    virtual int rounds() const { return 0; }
     // Called once before the first run (a CSV header).
     virtual void start(Output &) {}
     // Runs on one target, whose link is open and whose display answered.

@@ -13,6 +13,7 @@ enum class ExitCode : int {
     NoAnswer = 3,       // the display did not answer (or answered nonsense)
     LinkError = 4,      // port missing, busy, no permission, comm server refused
     FileError = 5,      // a file could not be read or written, or has the wrong size
+    ProbeFault = 6,     // measure --fault-exit: a probe reports a fault
     // SIGINT or SIGTERM cut a target short or kept it from running; the
     // program exits 128 + the signal's number (130, 143).
     Interrupted = 128,

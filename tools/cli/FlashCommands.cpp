@@ -66,7 +66,11 @@ QString progressText(const char *verb, int done, const PageRange &range)
 // Reads a range of pages into a file (page read: one page).
 class ReadPages : public Command {
 public:
-    ReadPages(const PageRange &range, const QString &out, bool several) : m_range(range), m_out(out), m_several(several) {}
+    ReadPages(const PageRange &range, const QString &out, bool several) : m_range(range), m_out(out), m_several(several)
+    {
+        if (m_out == QLatin1String("-") && several)
+            usageError(QStringLiteral("--out - (standard output) takes one target"));
+    }
     QString outputBase() const override { return m_out; }
     ExitCode run(TargetDevice &device, const Target &target, Output &out) override
     {
@@ -77,7 +81,10 @@ public:
             bytes.append(reinterpret_cast<const char *>(page.data()), kPageSize);
         }
         out.endProgress();
-        cli::saveFile(cli::outputPath(m_out, target, m_several), bytes);
+        if (m_out == QLatin1String("-"))
+            out.raw(bytes);
+        else
+            cli::saveFile(cli::outputPath(m_out, target, m_several), bytes);
         return ExitCode::Done;
     }
 

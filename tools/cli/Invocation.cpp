@@ -2,6 +2,8 @@
 
 #include "ExitCode.h"
 
+#include <QFileInfo>
+
 namespace {
 // Options that the program takes anywhere, with whether they take a value.
 const QMap<QString, bool> kGlobalOptions = {
@@ -14,6 +16,7 @@ const QMap<QString, bool> kGlobalOptions = {
 // Options of the commands, allowed after the command word.
 const QMap<QString, bool> kCommandOptions = {
     {QStringLiteral("wait"), true}, {QStringLiteral("watch"), true}, {QStringLiteral("csv"), false},
+    {QStringLiteral("count"), true}, {QStringLiteral("no-header"), false}, {QStringLiteral("fault-exit"), false},
     {QStringLiteral("out"), true},  {QStringLiteral("in"), true},    {QStringLiteral("pages"), true},
     {QStringLiteral("file"), true}, {QStringLiteral("period"), true},
 };
@@ -65,7 +68,9 @@ Target Target::serial(const QString &path)
         usageError(QStringLiteral("--port wants the path of a serial port"));
     Target t;
     t.kind = SerialPort;
-    t.port = path;
+    // A bare name lies below /dev, as in the tool's settings; a relative
+    // path is taken from the working folder.
+    t.port = path.contains(QLatin1Char('/')) ? QFileInfo(path).absoluteFilePath() : path;
     t.label = path;
     return t;
 }
@@ -100,8 +105,22 @@ int parseWholeNumber(const QString &text, int low, int high, const QString &what
 Invocation parseInvocation(const QStringList &arguments)
 {
     Invocation inv;
+    bool optionsEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
+        // After "--" every argument is a word, even one that starts with '-';
+        // "-" alone is a word too (standard output for --out).
+        if (optionsEnded || arg == QLatin1String("-")) {
+            if (inv.command.isEmpty())
+                inv.command = arg;
+            else
+                inv.words << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
         if (inv.command.isEmpty() && !arg.startsWith(QLatin1Char('-')) && isDrawCommand(arg)) {
             inv.command = arg;
             inv.forwarded = arguments.mid(i);
@@ -192,7 +211,10 @@ QString usageText()
         "  params load FILE.val | params save FILE.val\n"
         "  clock get                                  YYYY-MM-DDTHH:MM\n"
         "  clock sync                                 set the display clock to this PC's time\n"
-        "  measure [--watch SECONDS] [--csv]          Temp, RH, EMC and the probe state\n"
+        "  measure [--watch SECONDS [--count N]] [--csv [--no-header]] [--fault-exit]\n"
+        "                                             Temp, RH, EMC and the probe state; --watch\n"
+        "                                             every SECONDS from the start, N rounds;\n"
+        "                                             --fault-exit: exit 6 on a probe fault\n"
         "  page read ascii|strings|N --out FILE       one 512-byte flash page\n"
         "  page write ascii|strings|N --in FILE\n"
         "  image read [--pages A-B] --out FILE        flash pages as a BIN image (0-31)\n"
@@ -201,7 +223,7 @@ QString usageText()
         "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
         "  plot ... | render ...                      drawn by zudured-draw\n"
         "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
-        "4 link error, 5 file error, 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
+        "4 link error, 5 file error, 6 probe fault (measure --fault-exit), 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
         "\n"
         "Example, a nightly backup of a list of kilns, all lines at once:\n"
         "  zudured-cli --targets kilns.txt image read --out flash-$(date +%F).bin\n");

@@ -14,30 +14,60 @@ namespace {
 const QString kError = QStringLiteral("error");
 const QString kActive = QStringLiteral("active");
 
-// measure [--watch SECONDS] [--csv]: one line, object or CSV row per target
-// and reading; --watch repeats until stopped.
+// A CSV field: quoted when it holds a comma, a quote or a line break.
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// The local time with its offset from UTC, ISO 8601: 2026-12-15T19:59:00+01:00.
+QString isoTimeNow()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+// measure [--watch SECONDS [--count N]] [--csv [--no-header]] [--fault-exit]:
+// one line, object or CSV row per target and reading; --watch repeats every
+// period (counted from the start, so rounds do not drift) until stopped or
+// N rounds are done.
 class Measure : public Command {
 public:
-    Measure(int periodMs, bool csv) : m_periodMs(periodMs), m_csv(csv) {}
+    struct Options {
+        int periodMs = 0;
+        int count = 0;
+        bool csv = false;
+        bool header = true;
+        bool faultExit = false;
+    };
+    explicit Measure(const Options &options) : m_options(options) {}
 
     // A display that stops answering while watched is reported and asked
     // again at the next period.
-    int periodMs() const override { return m_periodMs; }
+    int periodMs() const override { return m_options.periodMs; }
+    int rounds() const override { return m_options.count; }
+    bool endsRepetition(ExitCode code) const override
+    {
+        return code == ExitCode::FileError || code == ExitCode::ProbeFault;
+    }
 
     void start(Output &out) override
     {
-        if (m_csv && !out.json())
+        if (m_options.csv && m_options.header && !out.json())
             out.plainLine(QStringLiteral("%1time,Temp,RH,EMC,state").arg(out.several() ? QStringLiteral("target,") : QString()));
     }
 
     ExitCode run(TargetDevice &device, const Target &target, Output &out) override
     {
         const Readings r = Readings::read(device);
-        const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        const QString time = isoTimeNow();
         const QString state = r.probeFault ? kError : kActive;
         if (out.json()) {
             JsonLine object;
-            if (m_periodMs > 0)
+            if (m_options.periodMs > 0)
                 object.add(QStringLiteral("time"), time);
             for (size_t i = 0; i < r.tenths.size(); ++i) {
                 if (r.probeFault)
@@ -46,29 +76,32 @@ public:
                     object.addRaw(QLatin1String(kReadingNames[i]), Readings::text(r.tenths[i], QLatin1Char('.')).toLatin1());
             }
             out.object(object.add(QStringLiteral("state"), state));
-        } else if (m_csv) {
+        } else if (m_options.csv) {
             QStringList fields;
             if (out.several())
-                fields << target.label;
+                fields << csvField(target.label);
             fields << time;
             for (int16_t value : r.tenths)
                 fields << (r.probeFault ? QString() : Readings::text(value, QLatin1Char('.')));
             out.plainLine((fields << state).join(QLatin1Char(',')));
         } else {
             QStringList pairs;
-            if (m_periodMs > 0)
+            if (m_options.periodMs > 0)
                 pairs << QStringLiteral("time=") + time;
             for (size_t i = 0; i < r.tenths.size(); ++i)
                 pairs << QLatin1String(kReadingNames[i]) + QLatin1Char('=')
                              + (r.probeFault ? kError : Readings::text(r.tenths[i], QLatin1Char('.')));
             out.line((pairs << QStringLiteral("state=") + state).join(QLatin1Char(' ')));
         }
+        if (r.probeFault && m_options.faultExit) {
+            out.error(QStringLiteral("the probe reports a fault"));
+            return ExitCode::ProbeFault;
+        }
         return ExitCode::Done;
     }
 
 private:
-    int m_periodMs;
-    bool m_csv;
+    Options m_options;
 };
 
 // log --file BASE --period MINUTES: the tool's daily measurement files, a
@@ -106,14 +139,26 @@ private:
 
 std::unique_ptr<Command> makeMeasureCommand(const Invocation &inv)
 {
-    cli::allowOptions(inv, {QStringLiteral("watch"), QStringLiteral("csv")});
-    cli::expectWords(inv, 0, QStringLiteral("measure [--watch SECONDS] [--csv]"));
+    cli::allowOptions(inv, {QStringLiteral("watch"), QStringLiteral("count"), QStringLiteral("csv"),
+                            QStringLiteral("no-header"), QStringLiteral("fault-exit")});
+    cli::expectWords(inv, 0, QStringLiteral("measure [--watch SECONDS [--count N]] [--csv [--no-header]] [--fault-exit]"));
     if (inv.json && inv.hasOption(QStringLiteral("csv")))
         usageError(QStringLiteral("--csv and --json exclude each other"));
-    const int seconds = inv.hasOption(QStringLiteral("watch"))
-                            ? parseWholeNumber(inv.option(QStringLiteral("watch")), 1, 86400, QStringLiteral("--watch"))
-                            : 0;
-    return std::make_unique<Measure>(seconds * 1000, inv.hasOption(QStringLiteral("csv")));
+    Measure::Options options;
+    options.csv = inv.hasOption(QStringLiteral("csv"));
+    options.header = !inv.hasOption(QStringLiteral("no-header"));
+    options.faultExit = inv.hasOption(QStringLiteral("fault-exit"));
+    if (!options.header && !options.csv)
+        usageError(QStringLiteral("--no-header goes with --csv"));
+    if (inv.hasOption(QStringLiteral("watch")))
+        options.periodMs =
+            parseWholeNumber(inv.option(QStringLiteral("watch")), 1, 86400, QStringLiteral("--watch")) * 1000;
+    if (inv.hasOption(QStringLiteral("count"))) {
+        if (options.periodMs == 0)
+            usageError(QStringLiteral("--count goes with --watch"));
+        options.count = parseWholeNumber(inv.option(QStringLiteral("count")), 1, 1000000000, QStringLiteral("--count"));
+    }
+    return std::make_unique<Measure>(options);
 }
 
 std::unique_ptr<Command> makeLogCommand(const Invocation &inv)

@@ -116,6 +116,11 @@ void Output::plainLine(const QString &text)
     write(false, text.toUtf8() + '\n');
 }
 
+void Output::raw(const QByteArray &bytes)
+{
+    write(false, bytes);
+}
+
 void Output::object(JsonLine object)
 {
     if (m_several && m_target)

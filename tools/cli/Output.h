@@ -48,6 +48,8 @@ public:
     void object(JsonLine object);
     // A line without the target prefix (a CSV header shared by all).
     void plainLine(const QString &text);
+    // Bytes as they are (--out - : a page image on standard output).
+    void raw(const QByteArray &bytes);
     void error(const QString &text);
     // The target failed: its error line, and with --json its record
     // {"target": ..., "error": ..., "exit": N} on standard output.

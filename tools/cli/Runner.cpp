@@ -9,6 +9,7 @@
 #include "TargetSetup.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QThread>
@@ -187,14 +188,22 @@ int runInvocation(const Invocation &given)
     Output shared(inv.json, inv.targets.size() > 1);
     command->start(shared);
     const int jobs = inv.jobs.value_or(kMostLinesAtOnce);
+    const qint64 period = command->periodMs();
+    // Round k starts k periods after the first, however long each took.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     ExitCode worst = ExitCode::Done;
-    do {
+    for (int done = 1;; ++done) {
         Round round(*command, inv.targets, settings, inv);
         for (const ExitCode code : round.run(jobs)) {
             worst = worse(worst, code);
-            if (command->periodMs() > 0 && command->endsRepetition(code))
+            if (period > 0 && command->endsRepetition(code))
                 return programExit(worst);
         }
-    } while (command->periodMs() > 0 && stopsignal::sleepFor(command->periodMs()));
+        if (period == 0 || done == command->rounds())
+            break;
+        if (!stopsignal::sleepFor(int(std::max<qint64>(0, done * period - sinceStart.elapsed()))))
+            break;
+    }
     return programExit(worst);
 }

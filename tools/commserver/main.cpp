@@ -58,6 +58,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zudured-commserver"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZUDURED_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         "Up to --max-waiting clients wait for their turn; one more gets LOGIN=ERROR busy and is\n"
         "closed. Stops on SIGTERM, SIGINT or SIGHUP."));
     p.addHelpOption();
+    p.addVersionOption();
     p.addOptions({
         {QStringLiteral("serial"), QStringLiteral("The serial line to serve, e.g. /dev/serial/by-id/usb-... or zav-sim's pty (required)."),
          QStringLiteral("path")},

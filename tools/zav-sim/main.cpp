@@ -59,6 +59,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zav-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZUDURED_VERSION));
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
         "first line of standard output and answers the display's protocol on it until stopped with\n"
         "SIGTERM or SIGINT. Connect the tool (or zudured-commserver --serial) to that path."));
     p.addHelpOption();
+    p.addVersionOption();
     const QList<QCommandLineOption> options = {
         {QStringLiteral("link"), QStringLiteral("Also make a symbolic link <path> to the pseudo-terminal (removed at exit)."),
          QStringLiteral("path")},
