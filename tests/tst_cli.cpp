@@ -217,6 +217,41 @@ private Q_SLOTS:
         checkOneErrorLine(r, QStringLiteral("did not answer"));
     }
 
+    // A comm server whose serial line went away is a link error, not a
+    // silent display.
+    void lineGoneBehindServer()
+    {
+        const QString link = file(QStringLiteral("gone-pty"));
+        auto sim = std::make_unique<SimProcess>(QStringList{QStringLiteral("--link"), link});
+        QVERIFY2(sim->start(), qPrintable(sim->error()));
+        CommServerProcess server(link);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QVERIFY(sim->stop());
+        const CliResult r = cli({QStringLiteral("--server"), QStringLiteral("%1:%2").arg(server.host()).arg(server.port()),
+                                 QStringLiteral("measure")});
+        QCOMPARE(r.exitCode, 4);
+        checkOneErrorLine(r, QStringLiteral("has lost its serial line"));
+    }
+
+    // probe --wait waits for a port that appears and for a display that
+    // then answers, within the time given.
+    void probeWaitsForThePort()
+    {
+        const QString link = file(QStringLiteral("late-pty"));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments({"--port", link, "probe", "--wait", "20"});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(1000);
+        QCOMPARE(process.state(), QProcess::Running);
+        SimProcess sim({QStringLiteral("--link"), link});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QCOMPARE(process.readAllStandardOutput(), QByteArray("present\n"));
+    }
+
     void params_data()
     {
         QTest::addColumn<QString>("via");

@@ -195,6 +195,10 @@ private Q_SLOTS:
         QVERIFY(text.contains(QLatin1String("/dev/ttyUSB0")));
         QVERIFY(text.contains(QLatin1String("\"uucp\"")));
         QVERIFY(text.contains(QLatin1String("usermod -a -G uucp")));
+        // A port of the group root is never fixed by joining root.
+        const QString rootOwned = SerialPermissionText(QStringLiteral("/dev/ttyS0"), QStringLiteral("root"));
+        QVERIFY2(!rootOwned.contains(QLatin1String("usermod")), qPrintable(rootOwned));
+        QVERIFY(rootOwned.contains(QLatin1String("udev rule")));
     }
 
     void fileGroupNameIsTheOwnerGroup()

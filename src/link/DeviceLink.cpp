@@ -205,9 +205,15 @@ bool DeviceLink::exchange(const std::function<bool()> &attempt)
 
 bool DeviceLink::awaitReply(int expectedLength)
 {
-    const int received = ReceiveFrame(expectedLength);
+    QByteArray line;
+    const int received = ReceiveFrame(expectedLength, m_setup.isCommServer() ? &line : nullptr);
+    m_serverLineLost = line.endsWith("ERROR=NoLine ");
     if (received == expectedLength)
         return true;
+    if (m_serverLineLost) {
+        m_fault = QStringLiteral("the comm server's serial line is gone");
+        return false;
+    }
     m_attemptTimedOut = received < expectedLength;
     if (received > 0)
         m_fault = QStringLiteral("a reply of %1 bytes instead of %2").arg(received).arg(expectedLength);

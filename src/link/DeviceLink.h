@@ -56,6 +56,9 @@ public:
     // Why the last attempt of the last failed exchange failed, for the
     // operator; empty when nothing came back at all.
     const QString &lastFault() const { return m_fault; }
+    // The comm server answered the last request that its serial line is
+    // gone ("ERROR=NoLine"): the display is not to blame.
+    bool serverLineLost() const { return m_serverLineLost; }
     bool IsDevicePresent();
     bool WaitForDevice();
     bool BeginDeviceOperation();
@@ -99,6 +102,7 @@ private:
     QString m_lastOpenError;
     QString m_fault;
     bool m_attemptTimedOut = false;
+    bool m_serverLineLost = false;
     // Since when the line owes a late reply; invalid when it owes none.
     QElapsedTimer m_timedOutAt;
 };

@@ -50,8 +50,11 @@ QString FileGroupName(const QString &path)
 
 QString SerialPermissionText(const QString &location, const QString &group)
 {
-    if (group.isEmpty())
-        return QStringLiteral("No permission to open the serial port %1: the user needs read and write access to it.")
+    // Joining "root" would be no fix: such a port needs a rule that hands
+    // it to the serial group.
+    if (group.isEmpty() || group == QLatin1String("root"))
+        return QStringLiteral("No permission to open the serial port %1: the user needs read and write access to it "
+                              "(a udev rule can give it to the group \"dialout\", whose members may use it).")
             .arg(location);
     return QStringLiteral("No permission to open the serial port %1. It belongs to the group \"%2\": add the user to "
                           "that group (for example: sudo usermod -a -G %2 $USER), then log out and log in again.")

@@ -4,6 +4,7 @@
 #include "StopSignal.h"
 #include "app/ZavError.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -43,6 +44,7 @@ T TargetDevice::take(const DeviceResult<T> &result, const QString &what) const
 {
     if (result)
         return *result;
+    lineLostGuard();
     switch (result.error().kind) {
     case DeviceFailure::NoReply:
         // The display answered, but nothing it sent could be taken.
@@ -64,22 +66,49 @@ T TargetDevice::take(const DeviceResult<T> &result, const QString &what) const
 
 void TargetDevice::begin(int waitMs)
 {
-    m_operation.emplace(m_link);
-    if (!*m_operation)
-        throw CliError(ExitCode::LinkError, m_connectError.isEmpty() ? QStringLiteral("the link cannot be opened")
-                                                                     : m_connectError);
+    m_waitDeadline.setRemainingTime(waitMs);
+    open(waitMs > 0);
     linkGuard([&] {
         if (waitMs <= 0) {
-            if (!m_session.isPresent())
+            if (!m_session.isPresent()) {
+                lineLostGuard();
                 noAnswer(QStringLiteral("the presence check"));
+            }
             return;
         }
-        m_waitDeadline.setRemainingTime(waitMs);
         if (!m_session.waitForDevice()) {
             stopsignal::checkpoint();
+            lineLostGuard();
             noAnswer(QStringLiteral("within %1 s").arg(waitMs / 1000.0));
         }
     });
+}
+
+// With a wait, a port that is not there yet or a comm server that is not
+// up yet is tried again until the wait is over.
+void TargetDevice::open(bool untilDeadline)
+{
+    constexpr int kRetryMs = 200;
+    for (;;) {
+        m_operation.emplace(m_link);
+        if (*m_operation)
+            return;
+        m_operation.reset();
+        if (!untilDeadline || m_waitDeadline.hasExpired() || !stopsignal::sleepFor(int(
+                std::min<qint64>(kRetryMs, m_waitDeadline.remainingTime())))) {
+            stopsignal::checkpoint();
+            throw CliError(ExitCode::LinkError, m_connectError.isEmpty() ? QStringLiteral("the link cannot be opened")
+                                                                         : m_connectError);
+        }
+    }
+}
+
+void TargetDevice::lineLostGuard() const
+{
+    if (m_link.serverLineLost())
+        throw CliError(ExitCode::LinkError, QStringLiteral("the comm server %1:%2 has lost its serial line (adapter "
+                                                           "unplugged or display cable pulled?)")
+                                                .arg(m_setup.TCPHost, m_setup.TCPPort));
 }
 
 ParamValues TargetDevice::readParams()

@@ -43,6 +43,9 @@ private:
     void showConnectError(const QString &text) override { m_connectError = text; }
     void setBusyCursor(bool) override {}
     bool stopRequested() override;
+    void open(bool untilDeadline);
+    // A link error when the comm server said its line is gone.
+    void lineLostGuard() const;
 
     // The step's value, or a CliError naming `what` the display failed at.
     template <typename T>
