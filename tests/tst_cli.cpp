@@ -663,6 +663,10 @@ private Q_SLOTS:
         QVERIFY(relative.waitForFinished(20000));
         QVERIFY2(relative.exitCode() == 0, relative.readAllStandardError().constData());
 
+        r = cli({"params", "--help"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("SpeedBright, SpeedScroll     10-200") && r.out.contains("Example:"), r.out.constData());
+
         const QList<QPair<QString, QString>> programs{{cliProgram(), "zudured-cli"},
                                                       {SimProcess::program(), "zav-sim"},
                                                       {CommServerProcess::program(), "zudured-commserver"},

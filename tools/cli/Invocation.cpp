@@ -222,6 +222,7 @@ QString usageText()
         "  image compare --in FILE [--pages A-B]      list the pages that differ\n"
         "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
         "  plot ... | render ...                      drawn by zudured-draw\n"
+        "zudured-cli COMMAND --help tells a command's names, ranges and an example.\n"
         "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
         "4 link error, 5 file error, 6 probe fault (measure --fault-exit), 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
         "\n"

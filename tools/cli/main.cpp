@@ -1,6 +1,7 @@
 // zudured-cli: the ZAV display's device operations from the command line,
 // for scripts and for many displays at once. Links only the widget-free core.
 
+#include "CommandHelp.h"
 #include "DrawForward.h"
 #include "ExitCode.h"
 #include "Invocation.h"
@@ -25,7 +26,8 @@ int main(int argc, char *argv[])
         return int(error.code());
     }
     if (invocation.help) {
-        std::fputs(qPrintable(usageText()), stdout);
+        const QString help = commandHelp(invocation.command);
+        std::fputs(qPrintable(help.isEmpty() ? usageText() : help), stdout);
         return int(ExitCode::Done);
     }
     if (invocation.version) {

@@ -1,0 +1,78 @@
+#include "CommandHelp.h"
+
+#include <QMap>
+
+namespace {
+const QMap<QString, QString> kHelp = {
+    {QStringLiteral("probe"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] probe [--wait SECONDS]\n"
+                    "Exit 0 when the display answers its presence check within SECONDS (3, 0-3600);\n"
+                    "meanwhile a port that appears and a comm server that starts are tried again.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 probe --wait 30 && echo kiln ready\n")},
+    {QStringLiteral("params"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] params get\n"
+                    "       zudured-cli [TARGET...] params set NAME=VALUE...\n"
+                    "       zudured-cli [TARGET...] params load FILE.val | params save FILE.val\n"
+                    "The display's nine parameters; the six settings can be written:\n"
+                    "  ID, Version, Revision        read only\n"
+                    "  SpeedBright, SpeedScroll     10-200\n"
+                    "  MaxBright                    0-11\n"
+                    "  DelayTX, TimeOutRX           0-100\n"
+                    "  SendCR                       0-1\n"
+                    "A value outside its range is refused before anything is sent (exit 2 on the command\n"
+                    "line, 5 in a file). save keeps an old file as .BAK.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 params set MaxBright=6 SpeedScroll=120\n")},
+    {QStringLiteral("clock"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] clock get | clock sync\n"
+                    "get prints the display's clock as YYYY-MM-DDTHH:MM; sync sets it to this PC's local\n"
+                    "time (years 2000-2099 only) and prints it.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --targets kilns.txt clock sync\n")},
+    {QStringLiteral("measure"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] measure [--watch SECONDS [--count N]] [--csv [--no-header]]\n"
+                    "                                       [--fault-exit]\n"
+                    "Temp (degrees C), RH and EMC (%) and the probe state (active or error).\n"
+                    "  --watch SECONDS   every SECONDS (1-86400) counted from the start, until stopped\n"
+                    "  --count N         N rounds, then end\n"
+                    "  --csv             target,time,Temp,RH,EMC,state rows; times ISO 8601 with offset\n"
+                    "  --no-header       CSV rows only\n"
+                    "  --fault-exit      exit 6 when a probe reports a fault\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 measure --watch 60 --csv >> kiln1.csv\n")},
+    {QStringLiteral("page"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] page read ascii|strings|N --out FILE|-\n"
+                    "       zudured-cli [TARGET...] page write ascii|strings|N --in FILE\n"
+                    "One 512-byte flash page (N 0-31; ascii and strings are the settings file's pages,\n"
+                    "28 and 29 by default). --out - writes to standard output.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 page read ascii --out charset.bin\n")},
+    {QStringLiteral("image"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] image read [--pages A-B] --out FILE|-\n"
+                    "       zudured-cli [TARGET...] image write [--pages A-B] --in FILE\n"
+                    "       zudured-cli [TARGET...] image compare [--pages A-B] --in FILE\n"
+                    "Flash pages A to B (0-31, all by default) as a BIN image. compare lists each page that\n"
+                    "differs and exits 1 when any does.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --targets kilns.txt image read --out flash-$(date +%F).bin\n")},
+    {QStringLiteral("log"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] log --file BASE --period MINUTES\n"
+                    "The tool's daily measurement files BASE_yyyy_MM_dd.log: a line at once, then every\n"
+                    "MINUTES (1-1440) until Ctrl+C or SIGTERM.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 log --file /srv/kiln1/RurarAde.log --period 10\n")},
+};
+} // namespace
+
+QString commandHelp(const QString &command)
+{
+    return kHelp.value(command);
+}
