@@ -205,6 +205,24 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(m_home.filePath(QStringLiteral("never.bin"))));
     }
 
+    // A write answered with another value names the parameter and both
+    // values.
+    void wrongEchoIsNamed()
+    {
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        peer.setRewrite([](const QByteArray &request, const QByteArray &reply) {
+            if (request.size() != zavsim::ShortWriteRequestLength)
+                return reply;
+            return DevicePeer::shortReply(0xE1, DevicePeer::requestCommand(request), DevicePeer::requestIndex(request), 7);
+        });
+        const CliResult r = runCli({"--port", peer.ptyPath(), "params", "set", "MaxBright=6"}, m_home.path());
+        QCOMPARE(r.exitCode, 3);
+        QCOMPARE(r.errLines(), QStringList{QStringLiteral(
+                                   "zudured-cli: no valid reply from the display to the write of MaxBright: the display "
+                                   "answered 7 (asked 6)")});
+    }
+
     // A reply that comes after its exchange gave up is not taken for the
     // next request's, though reads need not name their index: the line
     // settles first.

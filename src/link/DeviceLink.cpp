@@ -180,7 +180,7 @@ bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, 
         // A write counts only when the device echoes the value written; the
         // same value is sent again while attempts remain.
         if (write && reply != expectedEcho)
-            return refuse(QStringLiteral("the value %1 was echoed instead of %2").arg(reply).arg(expectedEcho));
+            return refuse(QStringLiteral("the display answered %1 (asked %2)").arg(reply).arg(expectedEcho));
         return true;
     });
     value = reply;

@@ -119,7 +119,7 @@ ParamValues TargetDevice::readParams()
 uint8_t TargetDevice::writeParam(uint8_t index, uint8_t value)
 {
     return linkGuard([&] {
-        return take(m_session.writeParam(index, value), QStringLiteral("the write of parameter %1").arg(index));
+        return take(m_session.writeParam(index, value), QStringLiteral("the write of %1").arg(ParamFileKey(index)));
     });
 }
 
