@@ -138,14 +138,19 @@ DeviceResult<uint8_t> DeviceSession::readProbeState()
     return uint8_t(*value);
 }
 
+bool DeviceSession::requestBlock(uint8_t block, uint8_t command, bool withData, int replyLength)
+{
+    m_link.setup().FrameLen = uint16_t(
+        BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, setup().addressByte(), command, withData));
+    m_link.SendFrame();
+    return m_link.awaitReply(replyLength);
+}
+
 bool DeviceSession::readBlock(uint8_t block)
 {
     const TCommSetup &s = setup();
     return m_link.exchange([&] {
-        m_link.setup().FrameLen = uint16_t(
-            BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, s.addressByte(), s.ComGetFlash, false));
-        m_link.SendFrame();
-        if (!m_link.awaitReply(s.LenByteGet))
+        if (!requestBlock(block, s.ComGetFlash, false, s.LenByteGet))
             return false;
         uint8_t page = 0;
         const FrameStatus status =
@@ -165,10 +170,7 @@ bool DeviceSession::writeBlock(uint8_t block)
 {
     const TCommSetup &s = setup();
     return m_link.exchange([&] {
-        m_link.setup().FrameLen = uint16_t(
-            BuildBlockRequest(m_link.FrameBuf, m_link.BlockBuf, block, s.addressByte(), s.ComPutFlash, true));
-        m_link.SendFrame();
-        if (!m_link.awaitReply(s.LenBytePut))
+        if (!requestBlock(block, s.ComPutFlash, true, s.LenBytePut))
             return false;
         // The acknowledgement's index is not compared: a display may
         // answer every block write with index 0.

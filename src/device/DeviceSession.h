@@ -85,6 +85,9 @@ public:
 private:
     DeviceResult<uint16_t> readShort(uint8_t command, uint8_t index);
     DeviceResult<uint16_t> writeShort(uint8_t command, uint8_t index, uint16_t value);
+    // Sends a block request (with the block buffer's data when withData)
+    // and receives a reply of replyLength bytes.
+    bool requestBlock(uint8_t block, uint8_t command, bool withData, int replyLength);
     bool readBlock(uint8_t block);
     bool writeBlock(uint8_t block);
     // Notes the failure in the running operation, for the link's host.
