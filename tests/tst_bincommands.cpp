@@ -311,7 +311,10 @@ private Q_SLOTS:
 
         form.BufferChanged = true;
         f.ui.openAnswers << path;
+        // The display program page's changes are in no file: asked first.
+        f.ui.answers << true;
         form.MStringsLoad->trigger();
+        QCOMPARE(f.ui.lossQuestions.size(), 1);
         QVERIFY(!form.BufferChanged);
 
         form.BufferChanged = true;

@@ -18,7 +18,7 @@ void TFormConfigZudured::WriteFlashPage(uint8_t page)
     TransferError = !Session.writePage(page, Image, [this](int done, int) { pageProgress(done); }).ok();
 }
 
-void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
+void TFormConfigZudured::readPageCommand(uint8_t page)
 {
     DeviceOperation operation(Link);
     if (!operation)
@@ -28,7 +28,7 @@ void TFormConfigZudured::readPageCommand(uint8_t page, PageBuffer &editorCopy)
     ReadFlashPage(page);
     if (!TransferError) {
         notePageRead(page);
-        Image.ReadImagePage(page, editorCopy);
+        pagesReplaced(replacement({page}));
         setWindowTitle(windowCaptionBase() + QStringLiteral(" *"));
         BufferChanged = true;
     }
@@ -52,16 +52,30 @@ void TFormConfigZudured::writePageCommand(uint8_t page, const QString &name, con
                                               }}});
 }
 
-void TFormConfigZudured::MAsciiReadClick()
+void TFormConfigZudured::readAsciiPage()
 {
     runCommand(QStringLiteral("BIN Read"), {{QStringLiteral("character set page"), kBlocksPerPage,
-                                             [this] { readPageCommand(AsciiTabPage, Image.CharsPageCopy); }}});
+                                             [this] { readPageCommand(AsciiTabPage); }}});
+}
+
+void TFormConfigZudured::readProgramPage()
+{
+    runCommand(QStringLiteral("BIN Read"), {{QStringLiteral("display program page"), kBlocksPerPage,
+                                             [this] { readPageCommand(ProgramPage); }}});
+}
+
+// The question about changes the read would replace comes before the
+// progress dialog, never under it.
+void TFormConfigZudured::MAsciiReadClick()
+{
+    if (confirmReplace(replacement({AsciiTabPage}), QStringLiteral("the display's page")))
+        readAsciiPage();
 }
 
 void TFormConfigZudured::MStringsReadClick()
 {
-    runCommand(QStringLiteral("BIN Read"), {{QStringLiteral("display program page"), kBlocksPerPage,
-                                             [this] { readPageCommand(ProgramPage, Image.ProgramPageCopy); }}});
+    if (confirmReplace(replacement({ProgramPage}), QStringLiteral("the display's page")))
+        readProgramPage();
 }
 
 void TFormConfigZudured::MAsciiWriteClick()
@@ -87,11 +101,14 @@ void TFormConfigZudured::MReadAllClick()
                                    AddStatusLine(QLatin1String(errorLine));
                            }};
     };
+    // One question for both pages.
+    if (!confirmReplace(replacement({AsciiTabPage, ProgramPage}), QStringLiteral("the display's pages")))
+        return;
     runCommand(QStringLiteral("Read All"),
                {step(QStringLiteral("parameters"), 0, &TFormConfigZudured::MParamReadClick, "Error read params !!!"),
-                step(QStringLiteral("character set page"), kBlocksPerPage, &TFormConfigZudured::MAsciiReadClick,
+                step(QStringLiteral("character set page"), kBlocksPerPage, &TFormConfigZudured::readAsciiPage,
                      "Error read ascii !!!"),
-                step(QStringLiteral("display program page"), kBlocksPerPage, &TFormConfigZudured::MStringsReadClick,
+                step(QStringLiteral("display program page"), kBlocksPerPage, &TFormConfigZudured::readProgramPage,
                      "Error read strings !!!"),
                 step(QStringLiteral("clock"), 0, &TFormConfigZudured::ReadClockClick, "Error read clock !!!"),
                 step(QStringLiteral("measurements"), 0, &TFormConfigZudured::MReadMeasureClick,

@@ -16,16 +16,15 @@ void TFormConfigZudured::connectEditors()
 
 // The editors change only their page copy; a page reaches the image, with
 // its checksum renewed over the copied bytes, when its editor ends with Yes.
+// A copy shows the image's page unless it holds edits not applied.
 void TFormConfigZudured::MCharClick()
 {
     // The editors are made when first opened, then kept.
     if (!FormChars)
         FormChars = new TFormChars(Image.CharsPageCopy, this);
-    if (ui().execDialog(*FormChars) != QMessageBox::Yes)
-        return;
-    Image.WriteImagePage(AsciiTabPage, Image.CharsPageCopy);
-    Image.PageChecksum(AsciiTabPage, 0, 511);
-    BufferChanged = true;
+    syncEditorCopies();
+    if (ui().execDialog(*FormChars) == QMessageBox::Yes)
+        applyEditorCopy(EditorCopies::Chars);
 }
 
 void TFormConfigZudured::MStringsClick()
@@ -37,9 +36,7 @@ void TFormConfigZudured::MStringsClick()
         // with the glyph changes not yet applied.
         FormStrings->Preview->charsetPage = [this] { return static_cast<const uint8_t *>(Image.CharsPageCopy.data()); };
     }
-    if (ui().execDialog(*FormStrings) != QMessageBox::Yes)
-        return;
-    Image.WriteImagePage(ProgramPage, Image.ProgramPageCopy);
-    Image.PageChecksum(ProgramPage, 0, 511);
-    BufferChanged = true;
+    syncEditorCopies();
+    if (ui().execDialog(*FormStrings) == QMessageBox::Yes)
+        applyEditorCopy(EditorCopies::Program);
 }

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QFileInfo>
 
+#include <algorithm>
+
 void TFormConfigZudured::connectFileCommands()
 {
 
@@ -45,9 +47,27 @@ bool TFormConfigZudured::selectBlock(int firstPage, int pageCount)
     return true;
 }
 
-int TFormConfigZudured::LoadImageFile(int start, int count)
+namespace {
+// The pages `bytes` fill from page `start` on.
+QList<int> filledPages(int start, int64_t bytes)
+{
+    QList<int> pages;
+    for (int64_t at = 0; at < bytes; at += kPageSize)
+        pages << start + int(at / kPageSize);
+    return pages;
+}
+} // namespace
+
+int TFormConfigZudured::LoadImageFile(int start, int count, bool chars, bool program)
 {
     if (!AskOpenFile(ui(), QStringLiteral("Open bin file"), kBinFilter, LastOpenFolder, OpenFileName))
+        return 0;
+    // Only the pages the file reaches are replaced.
+    const int64_t size = std::min<int64_t>(QFileInfo(OpenFileName).size(), int64_t(count) * kPageSize);
+    const QList<int> reached = filledPages(start, size);
+    const QString by = reached.size() == 1 ? QStringLiteral("the file's page") : QStringLiteral("the file's pages");
+    // An empty file replaces nothing, not even the editors' copies.
+    if (!reached.isEmpty() && !confirmReplace(replacement(reached, chars, program), by))
         return 0;
 
     const auto n = ReadFileInto(OpenFileName, Image.page(start), int64_t(count) * kPageSize);
@@ -75,13 +95,10 @@ void TFormConfigZudured::loadBinCommand(int firstPage, int pageCount, bool refre
 {
     if (!selectBlock(firstPage, pageCount))
         return;
-    if (LoadImageFile(BlockStart, BlockCount) == 0)
+    const int n = LoadImageFile(BlockStart, BlockCount, refreshChars, refreshProgram);
+    if (n == 0)
         return;
-    // The editor copies follow the command, whatever pages the range touched.
-    if (refreshChars)
-        Image.ReadImagePage(AsciiTabPage, Image.CharsPageCopy);
-    if (refreshProgram)
-        Image.ReadImagePage(ProgramPage, Image.ProgramPageCopy);
+    pagesReplaced(replacement(filledPages(BlockStart, n), refreshChars, refreshProgram));
     setWindowTitle(windowCaptionBase() + QStringLiteral(" - ") + QFileInfo(OpenFileName).fileName());
     BufferChanged = false;
 }
@@ -93,6 +110,8 @@ void TFormConfigZudured::saveBinCommand(int firstPage, int pageCount)
     if (SaveImageFile(BlockStart, BlockCount) == 0)
         return;
     setWindowTitle(windowCaptionBase() + QStringLiteral(" - ") + QFileInfo(SaveFileName).fileName());
+    for (int page = BlockStart; page < BlockStart + BlockCount; ++page)
+        EditedPages.reset(size_t(page));
     BufferChanged = false;
 }
 
@@ -128,13 +147,17 @@ void TFormConfigZudured::MStringsSaveClick()
 
 void TFormConfigZudured::MClearBufferClick()
 {
-    if (BufferChanged
+    QList<int> everyPage;
+    for (int page = 0; page < kPageCount; ++page)
+        everyPage << page;
+    const PageReplacement cleared = replacement(everyPage);
+    // Edits of a page saved apart from the others leave BufferChanged clear.
+    if ((BufferChanged || !lostChanges(cleared).isEmpty())
         && !ui().confirm(boxPosition(), applicationTitle(),
                          QStringLiteral("Buffer changed. Clear it without saving ?")))
         return;
     Image.Fill(0xFF);
-    Image.ReadImagePage(AsciiTabPage, Image.CharsPageCopy);
-    Image.ReadImagePage(ProgramPage, Image.ProgramPageCopy);
+    pagesReplaced(cleared);
     setWindowTitle(windowCaptionBase());
     AddStatusLine(QStringLiteral("Clear buffer from %1 to %2").arg(0).arg(kPageCount - 1));
 }

@@ -5,6 +5,7 @@
 #include "device/DeviceSession.h"
 #include "device/LinkStatus.h"
 #include "image/ConfigImage.h"
+#include "image/EditorCopies.h"
 #include "image/PageCompare.h"
 #include "link/DeviceLink.h"
 #include "link/LinkHost.h"
@@ -18,6 +19,7 @@
 #include <QDateTime>
 
 #include <array>
+#include <bitset>
 #include <functional>
 #include <memory>
 
@@ -96,8 +98,11 @@ public:
     void MClearBufferClick();
     void MLoadParamsClick();
     void MSaveParamsClick();
-    // Bytes read into (written from) the image; 0 when the dialog was cancelled.
-    int LoadImageFile(int start, int count);
+    // Bytes read into (written from) the image; 0 when the dialog was
+    // cancelled. A load that would replace changes (see PageReplace.cpp)
+    // asks first and reads nothing when the operator cancels; the editors
+    // named (chars, program) are the command's, whatever range it reads.
+    int LoadImageFile(int start, int count, bool chars, bool program);
     int SaveImageFile(int start, int count);
     TFBlock *FBlock = nullptr;
     QString OpenFileName;       // the file dialogs' last chosen files
@@ -197,6 +202,11 @@ public:
     TConfig Config;
     OsdSettings Osd;
     ConfigImage Image;
+    // The editors' copies and the edits they have not applied yet.
+    EditorCopies EditorPages{Image};
+    // Pages holding changes an editor applied that no file holds yet: the
+    // changes a command that replaces the page would lose.
+    std::bitset<kPageCount> EditedPages;
     QString WorkingDir;
     QString ConfigFile;
     uint16_t BlockStart = 28;
@@ -352,6 +362,31 @@ private:
     void loadBinCommand(int firstPage, int pageCount, bool refreshChars, bool refreshProgram);
     void saveBinCommand(int firstPage, int pageCount);
 
+    // Pages a command replaces (PageReplace.cpp): the pages it writes and
+    // the editors whose copies follow them (those of the pages, and those
+    // a load names whatever range the block dialog chose).
+    struct PageReplacement {
+        QList<int> pages;
+        QList<EditorCopies::Editor> editors;
+    };
+    PageReplacement replacement(const QList<int> &pages, bool chars = false, bool program = false) const;
+    int editorPage(EditorCopies::Editor editor) const;
+    QString pageName(int page) const;
+    // What the replacement would lose, as a sentence; empty when nothing.
+    QString lostChanges(const PageReplacement &replaced) const;
+    // Asks once before changes are lost, Cancel the default; `by` names what
+    // replaces them ("the file's page"). True when nothing is lost or the
+    // operator agreed.
+    bool confirmReplace(const PageReplacement &replaced, const QString &by);
+    // The pages now hold what the command brought: no file lacks their
+    // edits any more, and the editors' copies follow them.
+    void pagesReplaced(const PageReplacement &replaced);
+    // Before an editor shows: a copy without edits of its own takes the
+    // image's page, however the page changed meanwhile.
+    void syncEditorCopies();
+    // An editor's apply step: copy, checksum, unsaved.
+    void applyEditorCopy(EditorCopies::Editor editor);
+
     // Device operations: the parameter box and the steps they share.
     void buildParamControls();
     void sendParamChange(uint8_t index, int value);
@@ -359,7 +394,10 @@ private:
     void paramTrackChanged(uint8_t index);
     void readMeasurementCommand(uint8_t index);
     void noteReadingGood(LinkStatus::Reading reading);
-    void readPageCommand(uint8_t page, PageBuffer &editorCopy);
+    void readPageCommand(uint8_t page);
+    // The page reads without the question, as Read All runs them.
+    void readAsciiPage();
+    void readProgramPage();
     void writePageCommand(uint8_t page, const QString &name, const QString &errorLine);
     // Compare before write: see FlashCompare.cpp.
     bool readDisplayPages(std::initializer_list<uint8_t> pages, ConfigImage &display);

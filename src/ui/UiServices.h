@@ -51,6 +51,12 @@ public:
     virtual void showNotice(const QString &title, const QString &text) = 0;
     // A Yes/No question at a screen position; true for Yes.
     virtual bool confirm(const QPoint &topLeft, const QString &title, const QString &text) = 0;
+    // A Yes/Cancel question before changes are lost, Cancel the default;
+    // true for Yes.
+    virtual bool confirmLoss(const QPoint &topLeft, const QString &title, const QString &text)
+    {
+        return confirm(topLeft, title, text);
+    }
     // A Yes/No/Cancel question at a screen position.
     enum class Answer { Yes, No, Cancel };
     virtual Answer question(const QPoint &topLeft, const QString &title, const QString &text)
@@ -78,6 +84,7 @@ public:
     void showErrorAt(const QPoint &topLeft, const QString &title, const QString &text) override;
     void showNotice(const QString &title, const QString &text) override;
     bool confirm(const QPoint &topLeft, const QString &title, const QString &text) override;
+    bool confirmLoss(const QPoint &topLeft, const QString &title, const QString &text) override;
     Answer question(const QPoint &topLeft, const QString &title, const QString &text) override;
     bool openFile(FileDialogRequest &request) override;
     bool saveFile(FileDialogRequest &request) override;

@@ -93,6 +93,14 @@ bool WidgetUi::confirm(const QPoint &topLeft, const QString &title, const QStrin
     return runBoxAt(box, topLeft) == QMessageBox::Yes;
 }
 
+bool WidgetUi::confirmLoss(const QPoint &topLeft, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Yes | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return runBoxAt(box, topLeft) == QMessageBox::Yes;
+}
+
 bool WidgetUi::openFile(FileDialogRequest &request)
 {
     return runFileDialog(request, QFileDialog::AcceptOpen);

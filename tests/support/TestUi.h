@@ -21,6 +21,7 @@ public:
     QList<Answer> threeWayAnswers;   // queued Yes/No/Cancel answers
     QStringList notices;             // notices that block nothing
     QList<Box> questions;            // Yes/No questions asked
+    QStringList lossQuestions;       // those of them asked before changes are lost
     QList<bool> answers;             // queued answers to questions
     QStringList openAnswers;         // queued open-dialog paths ("" cancels)
     QStringList saveAnswers;         // queued save-dialog paths ("" cancels)
@@ -57,6 +58,11 @@ public:
     {
         questions << Box{at, title, text};
         return !answers.isEmpty() && answers.takeFirst();
+    }
+    bool confirmLoss(const QPoint &at, const QString &title, const QString &text) override
+    {
+        lossQuestions << text;
+        return confirm(at, title, text);
     }
     bool openFile(FileDialogRequest &request) override { return answerFile(request, openAnswers); }
     bool saveFile(FileDialogRequest &request) override { return answerFile(request, saveAnswers); }
