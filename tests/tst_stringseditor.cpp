@@ -1,4 +1,5 @@
 #include "ControllerFixture.h"
+#include "TestPages.h"
 #include "TestUi.h"
 #include "editors/DisplayPreview.h"
 #include "editors/FormStrings.h"
@@ -427,49 +428,134 @@ private Q_SLOTS:
         QCOMPARE(pageBytes(e.page, 36, 9), QByteArray("RH      \0", 9));
     }
 
-    void closeBoxCancels()
-    {
-        Editor e;
-        e.show();
-        TFormStrings &form = *e.form;
-        QLineEdit *emc = box(form, QStringLiteral("EMC %"));
-        typeInto(emc, QStringLiteral("E"));
-        QTest::keyClick(emc, Qt::Key_Return);
-        form.CheckBoxEnable->setChecked(true);
-        form.close();
-        QCOMPARE(form.result(), int(QMessageBox::Cancel));
-        // The committed text stays in the page copy; the program row does not.
-        QCOMPARE(int(e.page[54]), int('E'));
-        QCOMPARE(int(e.page[kProgramBase]), 0);
-        QCOMPARE(int(e.page[kChangedMarker]), 0);
-    }
-
-    // What a showing displays is what "Close" applies: a text committed in
-    // a showing ended by the close box or Escape shows again and counts
-    // as a change until the image holds it.
-    void committedTextShowsAsChange_data()
+    // Escape and the close box after a change ask "Apply the changes to the
+    // image?": Yes does what "Close" does, No puts the image's page back,
+    // Cancel keeps the editor open with the change. A text being typed and
+    // a program row not stepped away from count as changes.
+    void leavingWithChangesAsks_data()
     {
         QTest::addColumn<bool>("escape");
-        QTest::newRow("close box") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("answer");
+        using A = UiServices::Answer;
+        QTest::newRow("Escape, duration, Yes") << true << "duration" << int(A::Yes);
+        QTest::newRow("close box, duration, No") << false << "duration" << int(A::No);
+        QTest::newRow("Escape, duration, Cancel") << true << "duration" << int(A::Cancel);
+        QTest::newRow("close box, text, Yes") << false << "text" << int(A::Yes);
+        QTest::newRow("Escape, text being typed, No") << true << "typing" << int(A::No);
+        QTest::newRow("close box, text being typed, Cancel") << false << "typing" << int(A::Cancel);
+        QTest::newRow("close box, stepped program, Yes") << false << "stepped" << int(A::Yes);
+        QTest::newRow("Escape, stepped program, No") << true << "stepped" << int(A::No);
     }
-    void committedTextShowsAsChange()
+    void leavingWithChangesAsks()
     {
         QFETCH(bool, escape);
+        QFETCH(QString, change);
+        QFETCH(int, answer);
         Editor e;
+        e.page = testpages::programPage();
         e.show();
         TFormStrings &form = *e.form;
-        QLineEdit *emc = box(form, QStringLiteral("EMC %"));
-        typeInto(emc, QStringLiteral("E"));
-        QTest::keyClick(emc, Qt::Key_Return);
+        QLineEdit *user2 = box(form, QStringLiteral("User 2"));
+        if (change == QLatin1String("text") || change == QLatin1String("typing")) {
+            user2->setFocus();
+            typeInto(user2, QStringLiteral("CHANGED"));
+            if (change == QLatin1String("text"))
+                QTest::keyClick(user2, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(form.UDTrajanje->upButton(), Qt::LeftButton);
+            QTest::mouseClick(form.UDTrajanje->upButton(), Qt::LeftButton);
+            if (change == QLatin1String("stepped"))
+                stepUp(form);
+        }
+        const QPoint boxAt = form.pos() + QPoint(20, 20);
+        e.ui.threeWayAnswers << UiServices::Answer(answer);
         if (escape)
             QTest::keyClick(&form, Qt::Key_Escape);
         else
             form.close();
+
+        QCOMPARE(e.ui.questions.size(), 1);
+        QCOMPARE(e.ui.questions.constFirst().text, QStringLiteral("Apply the changes to the image?"));
+        QCOMPARE(e.ui.questions.constFirst().at, boxAt);
+        const bool textChange = change != QLatin1String("duration") && change != QLatin1String("stepped");
+        const auto checkApplied = [&] {
+            QCOMPARE(form.result(), int(QMessageBox::Yes));
+            QVERIFY(!form.isVisible());
+            if (textChange)
+                QCOMPARE(ReadSlot(e.page, kTextSlots[9]), "CHANGED" + QByteArray(45, ' '));
+            else
+                QCOMPARE(int(e.page[kProgramBase + 4]), 4 + 2);
+            QCOMPARE(int(e.page[kChangedMarker]), 255);
+        };
+        switch (UiServices::Answer(answer)) {
+        case UiServices::Answer::Yes:
+            checkApplied();
+            break;
+        case UiServices::Answer::No:
+            QCOMPARE(form.result(), int(QMessageBox::No));
+            QVERIFY(!form.isVisible());
+            QCOMPARE(e.page, e.image);
+            // The next showing is the image's page, with nothing to undo.
+            showActive(form);
+            QCOMPARE(user2->text().trimmed(), QStringLiteral("OPEN DOOR"));
+            QCOMPARE(form.LEditTrajanje->text(), change == QLatin1String("stepped") ? QStringLiteral("11")
+                                                                                  : QStringLiteral("4"));
+            QVERIFY(!form.Modified);
+            QCOMPARE(form.UndoStack.count(), 0);
+            break;
+        case UiServices::Answer::Cancel:
+            QVERIFY(form.isVisible());
+            QCOMPARE(user2->text().trimmed(), textChange ? QStringLiteral("CHANGED") : QStringLiteral("OPEN DOOR"));
+            QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+            checkApplied();
+            break;
+        }
+    }
+
+    // Nothing changed, or a row changed and changed back: nothing is asked.
+    void leavingUnchangedAsksNothing_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("changedBack");
+        QTest::newRow("Escape") << true << false;
+        QTest::newRow("close box") << false << false;
+        QTest::newRow("Escape, row changed back") << true << true;
+        QTest::newRow("close box, row changed back") << false << true;
+    }
+    void leavingUnchangedAsksNothing()
+    {
+        QFETCH(bool, escape);
+        QFETCH(bool, changedBack);
+        Editor e;
+        e.page = testpages::programPage();
+        e.show();
+        TFormStrings &form = *e.form;
+        if (changedBack) {
+            form.ComboBoxIn->setCurrentIndex(4);
+            form.ComboBoxIn->setCurrentIndex(0);
+        }
+        if (escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            form.close();
+        QVERIFY(e.ui.questions.isEmpty());
+        QVERIFY(!form.isVisible());
         QCOMPARE(form.result(), int(QMessageBox::Cancel));
+        QCOMPARE(e.page, e.image);
+    }
+
+    // A copy that differs from the image when shown (texts the image does
+    // not hold) counts as a change until the image holds it.
+    void copyDifferingFromImageShowsAsChange()
+    {
+        Editor e;
+        e.show();
+        TFormStrings &form = *e.form;
+        form.close();
+        StoreFixedText(e.page, kTextSlots[6], "E", kFixedWidth);
         showActive(form);
-        QCOMPARE(emc->text(), QStringLiteral("E       "));
-        QVERIFY(!form.CheckBoxEnable->isChecked());
+        QCOMPARE(box(form, QStringLiteral("EMC %"))->text(), QStringLiteral("E       "));
         QVERIFY(form.Modified);
         QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
         QCOMPARE(form.result(), int(QMessageBox::Yes));
@@ -630,6 +716,9 @@ private Q_SLOTS:
         QLineEdit *varto = box(*e.form, QStringLiteral("VARTO"));
         typeInto(varto, QStringLiteral("ABC"));
         QTest::keyClick(varto, Qt::Key_Return);
+        // Applied by the close box's question (the copy now differs from
+        // the test's image, so the second close asks as well).
+        e.ui.threeWayAnswers << UiServices::Answer::Yes << UiServices::Answer::Yes;
         e.form->close();
         showActive(*e.form);
         QCOMPARE(e.form->UndoStack.count(), 1);
@@ -694,7 +783,65 @@ private Q_SLOTS:
         QVERIFY(main.BufferChanged);
     }
 
-    void cancelAppliesNothing()
+    // Duration 4 to 6, then Escape or the close box: the image gets what
+    // the answer says, and the next opening shows the image's page.
+    void leavingThroughTheMenu_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("duration");      // in the image afterwards
+        using A = UiServices::Answer;
+        QTest::newRow("Escape, Yes") << true << int(A::Yes) << 6;
+        QTest::newRow("close box, Yes") << false << int(A::Yes) << 6;
+        QTest::newRow("Escape, No") << true << int(A::No) << 4;
+        QTest::newRow("close box, Cancel, then Close") << false << int(A::Cancel) << 6;
+    }
+    void leavingThroughTheMenu()
+    {
+        QFETCH(bool, escape);
+        QFETCH(int, answer);
+        QFETCH(int, duration);
+        ControllerFixture fixture;
+        QVERIFY(fixture.start());
+        TFormConfigZudured &main = *fixture.form;
+        const PageBuffer loaded = testpages::programPage();
+        std::copy(loaded.begin(), loaded.end(), main.Image.page(29));
+        fixture.ui.threeWayAnswers << UiServices::Answer(answer);
+        fixture.ui.dialogHandlers << [escape](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            QTest::mouseClick(form.UDTrajanje->upButton(), Qt::LeftButton);
+            QTest::mouseClick(form.UDTrajanje->upButton(), Qt::LeftButton);
+            if (escape)
+                QTest::keyClick(&form, Qt::Key_Escape);
+            else
+                form.close();
+            if (form.isVisible())
+                QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
+            return form.result();
+        };
+        main.MStrings->trigger();
+
+        QCOMPARE(fixture.ui.questions.size(), 1);
+        QCOMPARE(int(main.Image.page(29)[kProgramBase + 4]), duration);
+        QCOMPARE(main.BufferChanged, duration != 4);
+        QString shown;
+        fixture.ui.dialogHandlers << [&shown](QDialog &dialog) {
+            auto &form = static_cast<TFormStrings &>(dialog);
+            showActive(form);
+            shown = form.LEditTrajanje->text();
+            form.close();
+            return form.result();
+        };
+        main.MStrings->trigger();
+        QCOMPARE(shown, QString::number(duration));
+        QCOMPARE(fixture.ui.questions.size(), 1);
+        QVERIFY(!CopyDiffersFromImage(main.Image.ProgramPageCopy, main.Image.page(29)));
+    }
+
+    // The close box answered No (the default answer of the test's boxes):
+    // neither the image nor the copy keeps the text.
+    void closeBoxAnsweredNoAppliesNothing()
     {
         ControllerFixture fixture;
         QVERIFY(fixture.start());
@@ -709,41 +856,11 @@ private Q_SLOTS:
             return form.result();
         };
         main.MStrings->trigger();
-        QCOMPARE(main.Image.ProgramPageCopy[0], uint8_t('A'));
+        QCOMPARE(fixture.ui.questions.size(), 1);
+        QCOMPARE(main.Image.ProgramPageCopy, PageBuffer{});
         for (int i = 0; i < kPageSize; ++i)
             QCOMPARE(int(main.Image.page(29)[i]), 0);
         QVERIFY(!main.BufferChanged);
-    }
-
-    void cancelledTextAppliedByNextClose()
-    {
-        ControllerFixture fixture;
-        QVERIFY(fixture.start());
-        TFormConfigZudured &main = *fixture.form;
-        fixture.ui.dialogHandlers << [](QDialog &dialog) {
-            auto &form = static_cast<TFormStrings &>(dialog);
-            showActive(form);
-            QLineEdit *varto = box(form, QStringLiteral("VARTO"));
-            typeInto(varto, QStringLiteral("ABC"));
-            QTest::keyClick(varto, Qt::Key_Return);
-            QTest::keyClick(&form, Qt::Key_Escape);
-            return form.result();
-        };
-        QString shown;
-        fixture.ui.dialogHandlers << [&shown](QDialog &dialog) {
-            auto &form = static_cast<TFormStrings &>(dialog);
-            showActive(form);
-            shown = box(form, QStringLiteral("VARTO"))->text();
-            QTest::mouseClick(form.ButtonClose, Qt::LeftButton);
-            return form.result();
-        };
-        main.MStrings->trigger();
-        QVERIFY(!main.BufferChanged);
-        main.MStrings->trigger();
-        QCOMPARE(shown, QStringLiteral("ABC     "));
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(main.Image.page(29)), 9),
-                 QByteArray::fromHex("414243202020202000"));
-        QVERIFY(main.BufferChanged);
     }
 
     void clearedBufferCloseChangesNothing()

@@ -1,5 +1,6 @@
 #include "editors/FormStrings.h"
 
+#include "app/AppInfo.h"
 #include "editors/DisplayPreview.h"
 #include "editors/IntegerValidator.h"
 #include "editors/Latin1Validator.h"
@@ -442,13 +443,23 @@ bool TFormStrings::UDSelectProgramChangingEx(int next)
     return true;
 }
 
+void TFormStrings::commitFocusedText()
+{
+    const auto focused = std::find(TextBoxes.begin(), TextBoxes.end(), focusWidget());
+    if (focused != TextBoxes.end())
+        LEdit_Exit(int(focused - TextBoxes.begin()));
+}
+
+bool TFormStrings::hasChanges() const
+{
+    return Modified || (m_rowEdited && ProgramDiffers(UDSelectProgram->position() - 1));
+}
+
 void TFormStrings::ButtonCloseClick()
 {
     // The box being typed in has not been left when "Close" is worked
     // from the keyboard.
-    const auto focused = std::find(TextBoxes.begin(), TextBoxes.end(), focusWidget());
-    if (focused != TextBoxes.end())
-        LEdit_Exit(int(focused - TextBoxes.begin()));
+    commitFocusedText();
     // A change made in the program row on show is kept as well; a row the
     // operator did not touch is not rewritten (a cleared page reads back
     // other bytes than it holds).
@@ -462,7 +473,35 @@ void TFormStrings::ButtonCloseClick()
     }
 }
 
+// Escape and the close box: what the editor shows is either the image's
+// page or what "Close" applies, so changes are applied, dropped or kept
+// open, never left behind in the copy.
 void TFormStrings::reject()
 {
-    done(QMessageBox::Cancel);
+    commitFocusedText();
+    if (!hasChanges()) {
+        done(QMessageBox::Cancel);
+        return;
+    }
+    switch (m_ui.question(pos() + QPoint(20, 20), applicationTitle(),
+                          QStringLiteral("Apply the changes to the image?"))) {
+    case UiServices::Answer::Yes:
+        ButtonCloseClick();
+        break;
+    case UiServices::Answer::No:
+        resetToImage();
+        done(QMessageBox::No);
+        break;
+    case UiServices::Answer::Cancel:
+        break;
+    }
+}
+
+void TFormStrings::resetToImage()
+{
+    if (imagePage)
+        std::copy(imagePage(), imagePage() + kPageSize, m_page.begin());
+    // Nothing dropped comes back by redo.
+    UndoStack.clear();
+    Modified = false;
 }

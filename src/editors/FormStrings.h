@@ -25,8 +25,11 @@ class UiServices;
 // another program or clicks "Close".
 //
 // Results: "Close" ends with QMessageBox::Yes after a change in this
-// showing (page byte 510 then holds 255), else QMessageBox::No; the close
-// box and Escape end with QMessageBox::Cancel, which applies nothing.
+// showing (page byte 510 then holds 255), else QMessageBox::No. The close
+// box and Escape end with QMessageBox::Cancel when nothing changed; after a
+// change they ask "Apply the changes to the image?": Yes does what "Close"
+// does, No puts the image's page back into the copy and ends with
+// QMessageBox::No, Cancel keeps the editor open.
 class TFormStrings : public QDialog {
     Q_OBJECT
 
@@ -59,7 +62,8 @@ public:
     // replaced from the device or a file while the editor was hidden.
     QUndoStack UndoStack;
     // The image page the copy is applied to; while the copy differs from
-    // it, showing the editor keeps it modified. Unset: showing clears it.
+    // it, showing the editor keeps it modified, and leaving it with No puts
+    // it back into the copy. Unset: showing clears Modified.
     std::function<const uint8_t *()> imagePage;
 
     std::array<QLineEdit *, programpage::kTextCount> TextBoxes{};
@@ -96,6 +100,12 @@ private:
     void rowEdited();
     // Stores the shown program when the row differs from it.
     bool storeShownProgram();
+    void commitFocusedText();
+    // Texts committed, or a program row that differs from its record,
+    // stepped away from or not.
+    bool hasChanges() const;
+    // The copy becomes the image's page again.
+    void resetToImage();
 
     PageBuffer &m_page;
     UiServices &m_ui;
