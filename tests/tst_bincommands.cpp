@@ -339,7 +339,7 @@ private Q_SLOTS:
     }
 
     // A save that fails at close keeps the window open, so that the image
-    // can be saved elsewhere; a cancelled file dialog still closes.
+    // can be saved elsewhere.
     void closingWhenTheSaveFails()
     {
         ControllerFixture f;
@@ -370,16 +370,39 @@ private Q_SLOTS:
         QVERIFY(f.memoLines().last().startsWith(QLatin1String("End session: ")));
     }
 
-    void cancelledSaveAtCloseStillCloses()
+    // "Yes" to the save question, then the dialog cancelled: the exit is
+    // cancelled, nothing of the close runs, and the next close asks again.
+    void cancelledSaveAtCloseKeepsTheWindow_data()
     {
-        ControllerFixture f;
+        QTest::addColumn<bool>("blockDialog");
+        QTest::newRow("file dialog cancelled") << false;
+        QTest::newRow("block dialog cancelled") << true;
+    }
+    void cancelledSaveAtCloseKeepsTheWindow()
+    {
+        QFETCH(bool, blockDialog);
+        ControllerFixture f(blockDialog ? QString::fromLatin1(kEnableBlock) : QString());
         QVERIFY(f.start());
-        f.form->BufferChanged = true;
-        f.ui.answers << true;       // Yes, then the file dialog is cancelled
+        TFormConfigZudured &form = *f.form;
+        fillImage(form, 3);
+        form.BufferChanged = true;
+        const QString settings = f.readSettings();
+        f.ui.answers << true;       // Yes; the dialog is not answered: cancelled
         f.close();
-        QCOMPARE(f.ui.fileRequests.size(), 1);
+        QCOMPARE(f.ui.questions.size(), 1);
+        QCOMPARE(f.ui.dialogTitles.size() + f.ui.fileRequests.size(), 1);
         QVERIFY(f.ui.errors.isEmpty());
-        QVERIFY(!f.form->isVisible());
+        QVERIFY(form.isVisible());
+        QVERIFY(form.BufferChanged);
+        QVERIFY(!f.memoText().contains(QLatin1String("End session: ")));
+        QCOMPARE(f.readSettings(), settings);
+        QVERIFY(QDir(form.WorkingDir).entryList({QStringLiteral("recovered-*.bin")}, QDir::Files).isEmpty());
+
+        f.ui.answers << false;      // No: the operator lets the changes go
+        f.close();
+        QCOMPARE(f.ui.questions.size(), 2);
+        QVERIFY(!form.isVisible());
+        QVERIFY(f.memoLines().last().startsWith(QLatin1String("End session: ")));
     }
 
     // A name typed without extension gets the filter's, so that the load

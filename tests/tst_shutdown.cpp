@@ -142,6 +142,51 @@ private Q_SLOTS:
         }
     }
 
+    // The desktop session ending: asked to save, the tool keeps an unsaved
+    // image in a recovery file and goes on running; the application quitting
+    // without the window's close ends it as a signal does, without a question.
+    void sessionEndKeepsAnUnsavedImage_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("commit data, unsaved image") << false << true;
+        QTest::newRow("commit data, nothing unsaved") << false << false;
+        QTest::newRow("quit, unsaved image") << true << true;
+        QTest::newRow("quit, nothing unsaved") << true << false;
+    }
+    void sessionEndKeepsAnUnsavedImage()
+    {
+        QFETCH(bool, quit);
+        QFETCH(bool, changed);
+        ControllerFixture fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+        TFormConfigZudured &form = *fixture.form;
+        for (int i = 0; i < kImageSize; ++i)
+            form.Image.page(0)[i] = uint8_t(i / 3);
+        const QByteArray image(reinterpret_cast<const char *>(form.Image.page(0)), kImageSize);
+        form.BufferChanged = changed;
+        form.CommSetup.TimeOut = 250;
+        form.followSessionEnd(*qApp);
+
+        if (quit)
+            QVERIFY(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+        else
+            form.SessionCommitData();
+
+        QVERIFY(fixture.ui.questions.isEmpty());
+        QVERIFY(fixture.ui.fileRequests.isEmpty());
+        QVERIFY(fixture.ui.errors.isEmpty());
+        QCOMPARE(form.isVisible(), !quit);
+        QCOMPARE(fixture.readSettings().contains(QStringLiteral("TimeOut=250")), quit);
+        const QStringList files = recoveryFiles(form.WorkingDir);
+        QCOMPARE(files.size(), changed ? 1 : 0);
+        if (changed) {
+            QFile file(QDir(form.WorkingDir).filePath(files.first()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), image);
+        }
+    }
+
     // The real program: each signal ends it within a second, idle or while
     // it waits for a silent display in tray mode, with the settings written.
     void signalEndsTheProgram_data()

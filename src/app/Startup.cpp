@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QTimer>
@@ -284,6 +285,32 @@ void TFormConfigZudured::ShutdownOnSignal()
     close();
 }
 
+void TFormConfigZudured::SessionCommitData()
+{
+    if (BufferChanged)
+        writeRecoveryFile();
+}
+
+void TFormConfigZudured::followSessionEnd(QGuiApplication &app)
+{
+    // After the window's own close this finds the shutdown done.
+    connect(&app, &QGuiApplication::aboutToQuit, this, &TFormConfigZudured::ShutdownOnSignal);
+    connect(&app, &QGuiApplication::commitDataRequest, this, [this] { SessionCommitData(); });
+}
+
+void TFormConfigZudured::writeRecoveryFile()
+{
+    // Nobody may be there to answer a box: errors go to standard error.
+    try {
+        const QByteArray image(reinterpret_cast<const char *>(Image.page(0)), kImageSize);
+        const QString path = recovery::WriteRecoveryFile(WorkingDir, QDateTime::currentDateTime(), image);
+        AddStatusLine(QStringLiteral("Unsaved image written to ") + path);
+        std::fprintf(stderr, "zudured: unsaved image written to %s\n", qPrintable(path));
+    } catch (const ZavError &error) {
+        std::fprintf(stderr, "zudured: %s\n", qPrintable(error.text()));
+    }
+}
+
 bool TFormConfigZudured::FormClose()
 {
     closeLinkAtShutdown();
@@ -294,13 +321,10 @@ bool TFormConfigZudured::FormClose()
                                     && m_ui.confirm(boxPosition(), applicationTitle(),
                                                     QStringLiteral("Buffer changed. Save file ?")));
     if (save) {
-        bool saved = false;     // or the file dialog cancelled
-        runGuarded([this, &saved] {
-            MSaveBINAllClick();
-            saved = true;
-        });
-        // The error box has been shown; the window stays so that the
-        // image can be saved elsewhere.
+        bool saved = false;
+        runGuarded([this, &saved] { saved = saveBinCommand(AsciiTabPage, 2); });
+        // A cancelled dialog, or a save that failed (its error box has been
+        // shown): the window stays, so that the image can still be saved.
         if (!saved)
             return false;
     }
@@ -313,16 +337,8 @@ bool TFormConfigZudured::FormClose()
             std::fprintf(stderr, "zudured: %s\n", qPrintable(error.text()));
         }
         // After the settings, so that the next start tells the file is new.
-        if (BufferChanged) {
-            try {
-                const QByteArray image(reinterpret_cast<const char *>(Image.page(0)), kImageSize);
-                const QString path = recovery::WriteRecoveryFile(WorkingDir, QDateTime::currentDateTime(), image);
-                AddStatusLine(QStringLiteral("Unsaved image written to ") + path);
-                std::fprintf(stderr, "zudured: unsaved image written to %s\n", qPrintable(path));
-            } catch (const ZavError &error) {
-                std::fprintf(stderr, "zudured: %s\n", qPrintable(error.text()));
-            }
-        }
+        if (BufferChanged)
+            writeRecoveryFile();
     } else {
         // A settings file that cannot be written is reported; the program still ends.
         runGuarded([this] { writeSettingsAtClose(); });

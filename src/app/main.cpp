@@ -45,7 +45,7 @@ int main(int argc, char *argv[])
     }
     if (form.Link.ShuttingDown())    // ended during start-up
         return 0;
-    QObject::connect(&app, &QApplication::aboutToQuit, &form, [&form] { form.close(); });
+    form.followSessionEnd(app);
     installStartupProbe();
     return app.exec();
 }

@@ -103,16 +103,17 @@ void TFormConfigZudured::loadBinCommand(int firstPage, int pageCount, bool refre
     BufferChanged = false;
 }
 
-void TFormConfigZudured::saveBinCommand(int firstPage, int pageCount)
+bool TFormConfigZudured::saveBinCommand(int firstPage, int pageCount)
 {
     if (!selectBlock(firstPage, pageCount))
-        return;
+        return false;
     if (SaveImageFile(BlockStart, BlockCount) == 0)
-        return;
+        return false;
     setWindowTitle(windowCaptionBase() + QStringLiteral(" - ") + QFileInfo(SaveFileName).fileName());
     for (int page = BlockStart; page < BlockStart + BlockCount; ++page)
         EditedPages.reset(size_t(page));
     BufferChanged = false;
+    return true;
 }
 
 void TFormConfigZudured::MLoadBinClick()

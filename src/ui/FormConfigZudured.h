@@ -27,6 +27,7 @@ class QAction;
 class QActionGroup;
 class QCheckBox;
 class QGroupBox;
+class QGuiApplication;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -78,12 +79,21 @@ public:
 
     // ---- start-up and shutdown --------------------------------------------
     void FormCreate();            // throws ZavError on a start-up error
-    // False when the close is cancelled: the save asked for at close failed.
+    // False when the close is cancelled: the save asked for at close failed
+    // or its dialog was cancelled.
     bool FormClose();
     void MExitClick();
-    // SIGTERM, SIGINT or SIGHUP: the same shutdown without questions; an
-    // unsaved image goes to a recovery file in the working folder.
+    // SIGTERM, SIGINT or SIGHUP, or the application quitting without the
+    // window's close (the desktop session ends): the same shutdown without
+    // questions; an unsaved image goes to a recovery file in the working
+    // folder.
     void ShutdownOnSignal();
+    // The desktop session asks to save before it may end the tool: an
+    // unsaved image goes to a recovery file; the tool goes on running.
+    void SessionCommitData();
+    // Ends the tool the quiet way when the application quits or the session
+    // ends without the window's close.
+    void followSessionEnd(QGuiApplication &app);
 
     // ---- tray mode ---------------------------------------------------------
     void EnterTrayMode();
@@ -360,7 +370,8 @@ private:
     // BIN files: block selection and the load and save commands.
     bool selectBlock(int firstPage, int pageCount);
     void loadBinCommand(int firstPage, int pageCount, bool refreshChars, bool refreshProgram);
-    void saveBinCommand(int firstPage, int pageCount);
+    // False when the block dialog or the file dialog was cancelled.
+    bool saveBinCommand(int firstPage, int pageCount);
 
     // Pages a command replaces (PageReplace.cpp): the pages it writes and
     // the editors whose copies follow them (those of the pages, and those
@@ -386,6 +397,8 @@ private:
     void syncEditorCopies();
     // An editor's apply step: copy, checksum, unsaved.
     void applyEditorCopy(EditorCopies::Editor editor);
+    // The shutdown's recovery file, written without a question.
+    void writeRecoveryFile();
 
     // Device operations: the parameter box and the steps they share.
     void buildParamControls();
