@@ -368,10 +368,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         for (const QString &via : {kSerial, kServer}) {
             QTest::addRow("text %s", qPrintable(via))
-                << via << QStringList{"measure"} << "^Temp=23\\.5 RH=61\\.0 EMC=\\d+\\.\\d state=active$";
+                << via << QStringList{"measure"} << "^time=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d) Temp=23\\.5 RH=61\\.0 EMC=\\d+\\.\\d state=active$";
             QTest::addRow("json %s", qPrintable(via))
                 << via << QStringList{"--json", "measure"}
-                << "^\\{\"Temp\": 23\\.5, \"RH\": 61\\.0, \"EMC\": \\d+\\.\\d, \"state\": \"active\"\\}$";
+                << "^\\{\"time\": \"\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)\", \"Temp\": 23\\.5, \"RH\": 61\\.0, \"EMC\": \\d+\\.\\d, \"state\": \"active\"\\}$";
         }
         QTest::newRow("csv") << kSerial << QStringList{"measure", "--csv"}
                              << "^time,Temp,RH,EMC,state\\n\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d),23\\.5,61\\.0,"
@@ -392,10 +392,14 @@ private Q_SLOTS:
         const QStringList fault{QStringLiteral("--port"), m_fault->ptyPath()};
         CliResult r = cli(fault + QStringList{QStringLiteral("--json"), QStringLiteral("measure")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.outLines(),
-                 QStringList{QStringLiteral("{\"Temp\": null, \"RH\": null, \"EMC\": null, \"state\": \"error\"}")});
+        QCOMPARE(r.outLines().size(), 1);
+        QVERIFY2(r.outLines().first().endsWith(
+                     QStringLiteral("\", \"Temp\": null, \"RH\": null, \"EMC\": null, \"state\": \"error\"}")),
+                 r.out.constData());
         r = cli(fault + QStringList{QStringLiteral("measure")});
-        QCOMPARE(r.outLines(), QStringList{QStringLiteral("Temp=error RH=error EMC=error state=error")});
+        QCOMPARE(r.outLines().size(), 1);
+        QVERIFY2(r.outLines().first().endsWith(QStringLiteral(" Temp=error RH=error EMC=error state=error")),
+                 r.out.constData());
         r = cli(fault + QStringList{QStringLiteral("measure"), QStringLiteral("--csv")});
         QVERIFY2(r.outLines().value(1).endsWith(QStringLiteral(",,,,error")), r.out.constData());
     }
@@ -501,8 +505,10 @@ private Q_SLOTS:
         CliResult r = cli(both + QStringList{"measure"});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.outLines().size(), 2);
-        QVERIFY2(r.outLines()[0].startsWith(a + QStringLiteral(": Temp=23.5 ")), r.out.constData());
-        QVERIFY2(r.outLines()[1].startsWith(b + QStringLiteral(": Temp=-5.3 ")), r.out.constData());
+        QVERIFY2(r.outLines()[0].startsWith(a + QStringLiteral(": time=")), r.out.constData());
+        QVERIFY2(r.outLines()[0].contains(QStringLiteral(" Temp=23.5 ")), r.out.constData());
+        QVERIFY2(r.outLines()[1].startsWith(b + QStringLiteral(": time=")), r.out.constData());
+        QVERIFY2(r.outLines()[1].contains(QStringLiteral(" Temp=-5.3 ")), r.out.constData());
 
         r = cli(both + QStringList{"--json", "clock", "get"});
         QCOMPARE(r.outLines().size(), 2);
@@ -539,8 +545,9 @@ private Q_SLOTS:
         CliResult r = cli({"--targets", list, "--json", "measure"});
         QCOMPARE(r.exitCode, 4);
         QCOMPARE(r.outLines().size(), 3);
-        QVERIFY2(r.outLines()[0].startsWith(QStringLiteral("{\"target\": \"kilnA\", \"Temp\": 23.5")), r.out.constData());
-        QVERIFY2(r.outLines()[1].startsWith(QStringLiteral("{\"target\": \"kilnB\", \"Temp\": 23.5")), r.out.constData());
+        QCOMPARE(QJsonDocument::fromJson(r.outLines()[0].toUtf8()).object().value("target").toString(), QStringLiteral("kilnA"));
+        QCOMPARE(QJsonDocument::fromJson(r.outLines()[1].toUtf8()).object().value("target").toString(), QStringLiteral("kilnB"));
+        QCOMPARE(QJsonDocument::fromJson(r.outLines()[1].toUtf8()).object().value("Temp").toDouble(), 23.5);
         const QJsonObject failed = QJsonDocument::fromJson(r.outLines()[2].toUtf8()).object();
         QCOMPARE(failed.value("target").toString(), QStringLiteral("kilnC"));
         QVERIFY(failed.value("error").toString().contains(QLatin1String("does not exist")));

@@ -31,7 +31,8 @@ QString isoTimeNow()
 }
 
 // measure [--watch SECONDS [--count N]] [--csv [--no-header]] [--fault-exit]:
-// one line, object or CSV row per target and reading; --watch repeats every
+// one line, object or CSV row per target and reading, with the same keys
+// (time, Temp, RH, EMC, state) in all three; --watch repeats every
 // period (counted from the start, so rounds do not drift) until stopped or
 // N rounds are done.
 class Measure : public Command {
@@ -67,8 +68,7 @@ public:
         const QString state = r.probeFault ? kError : kActive;
         if (out.json()) {
             JsonLine object;
-            if (m_options.periodMs > 0)
-                object.add(QStringLiteral("time"), time);
+            object.add(QStringLiteral("time"), time);
             for (size_t i = 0; i < r.tenths.size(); ++i) {
                 if (r.probeFault)
                     object.addNull(QLatin1String(kReadingNames[i]));
@@ -85,9 +85,7 @@ public:
                 fields << (r.probeFault ? QString() : Readings::text(value, QLatin1Char('.')));
             out.plainLine((fields << state).join(QLatin1Char(',')));
         } else {
-            QStringList pairs;
-            if (m_options.periodMs > 0)
-                pairs << QStringLiteral("time=") + time;
+            QStringList pairs{QStringLiteral("time=") + time};
             for (size_t i = 0; i < r.tenths.size(); ++i)
                 pairs << QLatin1String(kReadingNames[i]) + QLatin1Char('=')
                              + (r.probeFault ? kError : Readings::text(r.tenths[i], QLatin1Char('.')));
