@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 using Params = std::array<uint8_t, 9>;
 } // namespace
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void trackChangeIsWrittenAtOnce();
     void changeEqualToTheTableSendsNothing();
     void failedChangeReturnsTheControl();
+    void unwrittenChangeShowsWhatTheDisplayHolds_data();
+    void unwrittenChangeShowsWhatTheDisplayHolds();
     void clampedValuesAreSentOutsideAnOperation();
     void paramWriteWithOneIndexFailing();
     void absentDeviceGivesUpOnEscape();
@@ -229,14 +233,18 @@ void TestDeviceParams::changeEqualToTheTableSendsNothing()
     TFormConfigZudured &form = *fixture.form;
 
     // Moved while the port cannot be opened: nothing is sent, the control
-    // keeps its position.
+    // shows the table's value again.
     useSerialPort(form, fixture.home() + QStringLiteral("/no-such-port"));
     form.TrackBright->setValue(4);
-    QCOMPARE(form.TrackBright->value(), 4);
+    QCOMPARE(form.TrackBright->value(), 0);
 
     // Before any read the table holds zeros: back to 0 sends nothing, any
     // other brightness is sent.
     useSerialPort(form, sim.ptyPath());
+    {
+        const QSignalBlocker quiet(form.TrackBright);
+        form.TrackBright->setValue(4);
+    }
     form.TrackBright->setValue(0);
     QCOMPARE(form.LabelValBrightness->text(), QStringLiteral("0"));
     QVERIFY(parameterWrites(simRequests(sim)).isEmpty());
@@ -270,8 +278,61 @@ void TestDeviceParams::failedChangeReturnsTheControl()
     QCOMPARE(form.TrackSpeedScroll->value(), 75);
     QCOMPARE(form.LabelValSpeedScroll->text(), QStringLiteral("150 ms"));
     QCOMPARE(form.ParamTable[4], uint8_t(75));
-    QCOMPARE(errorLines(fixture), QStringList{"Error send param !!!"});
+    QCOMPARE(errorLines(fixture),
+             (QStringList{"Error send param !!!", "Parameter SpeedScroll was not written: it stays 75 !!!"}));
     QVERIFY(!form.TransferError);
+    QVERIFY(!form.Link.LinkBusy());
+}
+
+void TestDeviceParams::unwrittenChangeShowsWhatTheDisplayHolds_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("line");     // the failure's own line, before the parameter's
+    QTest::newRow("silent display, Escape") << "silent" << "Detect device error !!!";
+    QTest::newRow("port cannot be opened") << "no port" << "Can not connect selected port !!!";
+    QTest::newRow("write unanswered") << "no echo" << "Error send param !!!";
+}
+
+// Brightness 8 dragged to 3, and the 3 never reaches the display: the
+// control shows 8 again and the memo names the parameter that stays.
+void TestDeviceParams::unwrittenChangeShowsWhatTheDisplayHolds()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, line);
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    peer.setRewrite([failure](const QByteArray &request, const QByteArray &reply) {
+        const bool write = request.size() == 13;
+        return failure == QLatin1String("silent") || (failure == QLatin1String("no echo") && write) ? QByteArray()
+                                                                                                     : reply;
+    });
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, failure == QLatin1String("no port")
+                                           ? fixture.home() + QStringLiteral("/no-such-port")
+                                           : peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    form.ParamTable[5] = 8;
+    form.ShowParam(5);
+    QCOMPARE(form.TrackBright->value(), 8);
+    std::optional<EscapeAtEveryWait> escape;
+    if (failure == QLatin1String("silent"))
+        escape.emplace();
+
+    // The drag's first position starts the write; the later ones arrive
+    // while it waits and are refused.
+    QTimer::singleShot(0, &form, [&form] {
+        for (int position : {5, 3})
+            form.TrackBright->setValue(position);
+    });
+    form.TrackBright->setValue(7);
+    QTest::qWait(50);
+
+    QCOMPARE(form.TrackBright->value(), 8);
+    QCOMPARE(form.LabelValBrightness->text(), QStringLiteral("8"));
+    QCOMPARE(form.ParamTable[5], uint8_t(8));
+    // Without a port each position fails on its own; the last one ends so.
+    const QStringList errors = errorLines(fixture);
+    QCOMPARE(errors.mid(errors.size() - 2), (QStringList{line, "Parameter MaxBright was not written: it stays 8 !!!"}));
     QVERIFY(!form.Link.LinkBusy());
 }
 
@@ -344,11 +405,12 @@ void TestDeviceParams::absentDeviceGivesUpOnEscape()
     form.MParamWrite->trigger();
     QVERIFY(!form.TransferError);
     form.TrackDelayTX->setValue(40);
-    QCOMPARE(form.TrackDelayTX->value(), 40);
-    QCOMPARE(form.LabelValDelayTX->text(), QStringLiteral("80 ms"));
+    QCOMPARE(form.TrackDelayTX->value(), 0);
+    QCOMPARE(form.LabelValDelayTX->text(), QStringLiteral("0 ms"));
     QCOMPARE(form.ParamTable, Params{});
 
-    QCOMPARE(errorLines(fixture), QStringList(3, QStringLiteral("Detect device error !!!")));
+    QCOMPARE(errorLines(fixture), QStringList(3, QStringLiteral("Detect device error !!!"))
+                                      << QStringLiteral("Parameter DelayTX was not written: it stays 0 !!!"));
     QVERIFY(parameterWrites(peer.requests()).isEmpty());
     QVERIFY(!form.Link.LinkBusy());
 }
@@ -364,9 +426,10 @@ void TestDeviceParams::unreachablePortChangesNothing()
     form.TrackBright->setValue(6);
 
     QVERIFY(form.TransferError);
-    QCOMPARE(form.TrackBright->value(), 6);
+    QCOMPARE(form.TrackBright->value(), 0);
     QCOMPARE(form.ParamTable, Params{});
-    QCOMPARE(errorLines(fixture), QStringList(2, QStringLiteral("Can not connect selected port !!!")));
+    QCOMPARE(errorLines(fixture), QStringList(2, QStringLiteral("Can not connect selected port !!!"))
+                                      << QStringLiteral("Parameter MaxBright was not written: it stays 0 !!!"));
     QCOMPARE(fixture.ui.messages.size(), 2);
     QVERIFY(!form.Link.LinkBusy());
 }

@@ -1,12 +1,14 @@
 #include "ui/FormConfigZudured.h"
 
 #include "device/ParamFormat.h"
+#include "image/ParamFile.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSlider>
 
 namespace {
@@ -120,11 +122,29 @@ void TFormConfigZudured::sendParamChange(uint8_t index, int value)
     // Refused while another operation runs (a drag's later positions while
     // its first one is written): the control keeps the new value until
     // the running write sets it back.
-    DeviceOperation operation(Link);
-    if (!operation)
+    if (Link.LinkBusy() || Link.ShuttingDown())
         return;
-    if (deviceAnswers() && !WriteParam(uint16_t(value), index))
+    bool written = false;
+    // Runs after the bracket has closed, also when a link error ends the
+    // write: a control must never show a value the display did not take.
+    const auto notWritten = qScopeGuard([this, index, &written] {
+        if (!written && !Link.ShuttingDown())
+            paramNotWritten(index);
+    });
+    DeviceOperation operation(Link);
+    if (!operation || !deviceAnswers())
+        return;
+    written = WriteParam(uint16_t(value), index);
+    if (!written)
         AddStatusLine(QStringLiteral("Error send param !!!"));
+}
+
+void TFormConfigZudured::paramNotWritten(uint8_t index)
+{
+    ShowParam(index);
+    AddStatusLine(QStringLiteral("Parameter %1 was not written: it stays %2 !!!")
+                      .arg(ParamFileKey(index))
+                      .arg(ParamTable[index]));
 }
 
 void TFormConfigZudured::paramTrackChanged(uint8_t index)

@@ -403,6 +403,9 @@ private:
     // Device operations: the parameter box and the steps they share.
     void buildParamControls();
     void sendParamChange(uint8_t index, int value);
+    // A change that did not reach the display: the control shows the
+    // table's value again and the memo names the parameter.
+    void paramNotWritten(uint8_t index);
     // A parameter slider moved: shows its value and sends it.
     void paramTrackChanged(uint8_t index);
     void readMeasurementCommand(uint8_t index);
