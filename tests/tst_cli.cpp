@@ -309,6 +309,47 @@ private Q_SLOTS:
                                                    "TimeOutRX=15", "SendCR=1"}));
     }
 
+    // params load writes only what the display's settings hold: a value
+    // outside its setting's range (300 would be cut to 44), no number, a
+    // missing setting or a file that is no parameter file ends the call
+    // with exit 5 and one line, and nothing is sent.
+    void paramsLoadRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const auto with = [](const QByteArray &speedBright) {
+            return "[Params]\nID=33\nSpeedBright=" + speedBright
+                   + "\nSpeedScroll=90\nMaxBright=3\nDelayTX=20\nTimeOutRX=15\nSendCR=1\n";
+        };
+        QTest::newRow("300") << with("300") << "SpeedBright=300 is outside 10 to 200";
+        QTest::newRow("-246") << with("-246") << "SpeedBright=-246 is outside 10 to 200";
+        QTest::newRow("word") << with("abc") << "SpeedBright=abc is not a number";
+        QTest::newRow("read-only not a byte") << QByteArray(with("40")).replace("ID=33", "ID=300")
+                                              << "ID=300 is outside 0 to 255";
+        QTest::newRow("missing setting") << QByteArray(with("40")).replace("DelayTX=20\n", "") << "DelayTX is missing";
+        QByteArray binary;
+        for (int i = 0; i < 1024; ++i)
+            binary.append(char(i * 37));
+        QTest::newRow("empty file") << QByteArray() << "is no parameter file";
+        QTest::newRow("binary file") << binary << "is no parameter file";
+        QTest::newRow("no [Params]") << QByteArray("[Other]\nSpeedBright=40\n") << "is no parameter file";
+    }
+    void paramsLoadRefusals()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        const QString val = file(QStringLiteral("refused.val"));
+        writeAll(val, text);
+        const QByteArray before = cliOn(kSerial, {"params", "get"}).out;
+
+        const CliResult r = cliOn(kSerial, {QStringLiteral("params"), QStringLiteral("load"), val});
+
+        QCOMPARE(r.exitCode, 5);
+        checkOneErrorLine(r, message);
+        QVERIFY2(r.errLines().first().contains(val), r.err.constData());
+        QCOMPARE(cliOn(kSerial, {"params", "get"}).out, before);
+    }
+
     void fileErrors_data()
     {
         QTest::addColumn<QStringList>("arguments");

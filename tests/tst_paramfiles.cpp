@@ -95,14 +95,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("low 8 bits kept")
-            << QByteArray("[Params]\nID=300\nVersion=-1\nRevision=256\nSpeedBright=0x2C\n")
-            << QList<int>{44, 255, 0, 44, 0, 0, 0, 0, 0};
+        QTest::newRow("byte limits and hexadecimal")
+            << QByteArray("[Params]\nID=255\nVersion=0\nRevision=$FF\nSpeedBright=0x2C\n")
+            << QList<int>{255, 0, 255, 44, 0, 0, 0, 0, 0};
         QTest::newRow("lower-case names, any order")
             << QByteArray("[params]\nsendcr=1\nspeedbright=40\nMAXBRIGHT=7\n")
             << QList<int>{0, 0, 0, 40, 0, 7, 0, 0, 1};
-        QTest::newRow("unreadable and missing count as 0")
-            << QByteArray("[Params]\nID=abc\nVersion=\nDelayTX=12\n")
+        QTest::newRow("missing count as 0")
+            << QByteArray("[Params]\nDelayTX=12\n")
             << QList<int>{0, 0, 0, 0, 0, 0, 12, 0, 0};
         QTest::newRow("other sections ignored")
             << QByteArray("[Other]\nID=9\n[Params]\nTimeOutRX=20\nExtra=5\n")
@@ -144,6 +144,42 @@ private Q_SLOTS:
         QVERIFY2(f.ui.errors.constFirst().startsWith(path + QStringLiteral(" is no parameter file")),
                  qPrintable(f.ui.errors.constFirst()));
         QCOMPARE(asList(f.form->ParamTable), before);
+        QCOMPARE(f.memoText(), memo);
+        QVERIFY(peer.requests().isEmpty());
+    }
+
+    // A value no byte holds would reach the display cut to its low byte
+    // (300 as 44): the file is refused, naming the key and the value, and
+    // nothing changes or is sent.
+    void valuesNoByteHoldsRefuseTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("300") << QByteArray("[Params]\nSpeedBright=300\n") << "SpeedBright=300 is outside 0 to 255";
+        QTest::newRow("-246") << QByteArray("[Params]\nSpeedBright=-246\n") << "SpeedBright=-246 is outside 0 to 255";
+        QTest::newRow("read-only 256") << QByteArray("[Params]\nID=256\nMaxBright=3\n") << "ID=256 is outside 0 to 255";
+        QTest::newRow("hexadecimal -1") << QByteArray("[Params]\nMaxBright=$FFFFFFFF\n")
+                                        << "MaxBright=$FFFFFFFF is outside 0 to 255";
+        QTest::newRow("word") << QByteArray("[Params]\nSpeedBright=20\nMaxBright=abc\n") << "MaxBright=abc is not a number";
+        QTest::newRow("empty") << QByteArray("[Params]\nVersion=\nSendCR=1\n") << "Version= is not a number";
+    }
+    void valuesNoByteHoldsRefuseTheFile()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, named);
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        ControllerFixture f;
+        QVERIFY(startOnSerialPort(f, peer.ptyPath()));
+        f.form->ParamTable = kSample;
+        for (uint8_t index = 0; index < f.form->ParamTable.size(); ++index)
+            f.form->ShowParam(index);
+        const QString memo = f.memoText();
+        const QString path = loadParams(f, QStringLiteral("odd.val"), text);
+        QCOMPARE(f.ui.errors.size(), 1);
+        QCOMPARE(f.ui.errors.constFirst(), path + QStringLiteral(": ") + named + QStringLiteral("; the file was not loaded."));
+        QCOMPARE(asList(f.form->ParamTable), asList(kSample));
+        QCOMPARE(f.form->TrackSpeedBright->value(), 20);
         QCOMPARE(f.memoText(), memo);
         QVERIFY(peer.requests().isEmpty());
     }

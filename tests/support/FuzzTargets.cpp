@@ -194,9 +194,9 @@ void iniFile(const uint8_t *data, size_t size)
             FUZZ_CHECK("inifile", back.ReadString(s, k, QString()) == ini.ReadString(s, k, QString()));
 }
 
-// The input is a parameter file. Each parameter is the low byte of what
-// the settings reader makes of its entry, and a file written from them
-// reads back the same.
+// The input is a parameter file. Each parameter is what the settings
+// reader makes of its entry, and a file written from them reads back the
+// same.
 void paramFile(const uint8_t *data, size_t size)
 {
     const QString path = scratchPath("input.val");
@@ -208,18 +208,27 @@ void paramFile(const uint8_t *data, size_t size)
     const TIniFile ini(path);
     const char *const keys[] = {"ID", "Version", "Revision", "SpeedBright", "SpeedScroll",
                                 "MaxBright", "DelayTX", "TimeOutRX", "SendCR"};
-    // A file without any of the keys is refused, and only such a file.
+    // A file is refused when it has none of the keys, or when a key it has
+    // holds no number from 0 to 255; every other file loads, a missing key
+    // as 0.
     bool anyKey = false;
-    for (const char *key : keys)
-        anyKey = anyKey || ini.ValueExists(QStringLiteral("Params"), QLatin1String(key));
+    bool allBytes = true;
+    for (const char *key : keys) {
+        if (!ini.ValueExists(QStringLiteral("Params"), QLatin1String(key)))
+            continue;
+        anyKey = true;
+        int value = 0;
+        const QString text = ini.ReadString(QStringLiteral("Params"), QLatin1String(key), {});
+        allBytes = allBytes && TIniFile::parseInteger(text, value) && value >= 0 && value <= 255;
+    }
     ParamValues values{};
     try {
         values = ReadParamFile(path);
     } catch (const ZavError &) {
-        FUZZ_CHECK("paramfile", !anyKey);
+        FUZZ_CHECK("paramfile", !anyKey || !allBytes);
         return;
     }
-    FUZZ_CHECK("paramfile", anyKey);
+    FUZZ_CHECK("paramfile", anyKey && allBytes);
     for (size_t i = 0; i < values.size(); ++i)
         FUZZ_CHECK("paramfile",
                    values[i] == uint8_t(ini.ReadInteger(QStringLiteral("Params"), QLatin1String(keys[i]), 0)));

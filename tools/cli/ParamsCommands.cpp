@@ -20,6 +20,8 @@ struct Range {
     int high;
 };
 constexpr Range kWritableRanges[] = {{10, 200}, {10, 200}, {0, 11}, {0, 100}, {0, 100}, {0, 1}};
+// The read-only parameters (ID, Version, Revision) are plain bytes.
+constexpr Range kByteRange{0, 255};
 
 Range rangeOf(size_t index)
 {
@@ -139,16 +141,38 @@ Writes parseAssignments(const QStringList &words)
     return writes;
 }
 
-// The six settings of a .val file, each within its control's range.
+[[noreturn]] void refuseFile(const QString &path, const QString &why)
+{
+    throw CliError(ExitCode::FileError, path + QStringLiteral(": ") + why);
+}
+
+// The six settings of a .val file, each present and within its control's
+// range; the read-only entries, when there, are bytes. Anything else, or a
+// file that is no parameter file, is refused before anything is sent.
 Writes loadSettings(const QString &path)
 {
-    const ParamValues values = ReadParamFile(path);
+    ParamFileEntries entries;
+    try {
+        entries = ReadParamFileEntries(path);
+    } catch (const ZavError &error) {
+        throw CliError(ExitCode::FileError, error.text());
+    }
     Writes writes;
-    for (size_t index = kFirstWritable; index < values.size(); ++index) {
-        const Range r = rangeOf(index);
-        if (values[index] < r.low || values[index] > r.high)
-            throw CliError(ExitCode::FileError, QStringLiteral("%1: %2").arg(path, rangeText(index, values[index])));
-        writes.append({uint8_t(index), values[index]});
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const ParamFileEntry &entry = entries[index];
+        const QString key = ParamFileKey(index);
+        if (!entry.present) {
+            if (index >= kFirstWritable)
+                refuseFile(path, QStringLiteral("%1 is missing").arg(key));
+            continue;
+        }
+        if (!entry.number)
+            refuseFile(path, QStringLiteral("%1=%2 is not a number").arg(key, entry.text));
+        const Range r = index >= kFirstWritable ? rangeOf(index) : kByteRange;
+        if (*entry.number < r.low || *entry.number > r.high)
+            refuseFile(path, QStringLiteral("%1=%2 is outside %3 to %4").arg(key, entry.text).arg(r.low).arg(r.high));
+        if (index >= kFirstWritable)
+            writes.append({uint8_t(index), uint8_t(*entry.number)});
     }
     return writes;
 }
