@@ -107,29 +107,60 @@ private Q_SLOTS:
         QVERIFY(f.ui.errors.isEmpty());
     }
 
-    // A stored period outside 1 to 240 is taken as the nearest value of the
-    // range; the file keeps what it holds until the period is changed.
+    // A stored period is taken as it stands, also outside the arrows' 1 to
+    // 240 (which show the nearest value of their range): 0 and less give no
+    // ticks, and logging switched on with them says so.
     void storedPeriod_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("period");
-        QTest::newRow("zero") << "0" << 1;
-        QTest::newRow("negative") << "-5" << 1;
-        QTest::newRow("too long") << "500" << 240;
-        QTest::newRow("in range") << "15" << 15;
-        QTest::newRow("not a number") << "abc" << 10;
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("zero") << "0" << 0 << 1 << false;
+        QTest::newRow("negative") << "-5" << -5 << 1 << false;
+        QTest::newRow("too long") << "480" << 480 << 240 << true;
+        QTest::newRow("in range") << "15" << 15 << 15 << true;
+        QTest::newRow("not a number") << "abc" << 10 << 10 << true;
     }
     void storedPeriod()
     {
         QFETCH(QString, stored);
         QFETCH(int, period);
+        QFETCH(int, shown);
+        QFETCH(bool, ticking);
         ControllerFixture f(QStringLiteral("[Config]\nEnableLog=1\nPeriodLog=%1\n").arg(stored));
         QVERIFY(f.start());
         QCOMPARE(f.form->Config.PeriodLog, period);
-        QCOMPARE(f.form->UpDownPeriod->value(), period);
-        QCOMPARE(f.form->LogTimer->interval(), period * 60000);
-        QVERIFY(f.form->LogTimer->isActive());
+        QCOMPARE(f.form->UpDownPeriod->value(), shown);
+        QCOMPARE(f.form->LogTimer->isActive(), ticking);
+        if (ticking)
+            QCOMPARE(f.form->LogTimer->interval(), period * 60000);
+        const QString warning =
+            QStringLiteral("Logging is on with period %1: no line will be written until a period is set !!!").arg(period);
+        QCOMPARE(f.memoLines().contains(warning), !ticking);
         QCOMPARE(configValue(f, "Config", "PeriodLog"), stored);
+    }
+
+    // With a stored period of 0, "Enable" says that nothing will be logged;
+    // a period set with the arrows starts the ticks.
+    void periodZeroUntilSet()
+    {
+        ControllerFixture f(QStringLiteral("[Config]\nEnableLog=0\nPeriodLog=0\n"));
+        QVERIFY(f.start());
+        TFormConfigZudured &form = *f.form;
+        const QString warning =
+            QStringLiteral("Logging is on with period 0: no line will be written until a period is set !!!");
+        QVERIFY(!f.memoLines().contains(warning));
+
+        form.MEnableLog->trigger();
+        QVERIFY(form.Config.EnableLog);
+        QVERIFY(!form.LogTimer->isActive());
+        QCOMPARE(f.memoLines().constLast(), warning);
+
+        form.UpDownPeriod->setValue(5);
+        QCOMPARE(form.Config.PeriodLog, 5);
+        QVERIFY(form.LogTimer->isActive());
+        QCOMPARE(form.LogTimer->interval(), 5 * 60000);
     }
 
     // The arrows set the period and the timer at once; leaving the box

@@ -71,8 +71,8 @@ private Q_SLOTS:
         QTest::newRow("block range inside image") << "[Block]\nStart=3\nCount=4\n" << "BlockCount" << 4;
         QTest::newRow("ascii tab page beyond image") << "[Block]\nAsciiTab=40\n" << "AsciiTabPage" << 28;
         QTest::newRow("program page beyond image") << "[Block]\nProgram=32\n" << "ProgramPage" << 29;
-        QTest::newRow("log period 0") << "[Config]\nPeriodLog=0\n" << "PeriodLog" << 1;
-        QTest::newRow("log period 500") << "[Config]\nPeriodLog=500\n" << "PeriodLog" << 240;
+        QTest::newRow("log period 0 as stored") << "[Config]\nPeriodLog=0\n" << "PeriodLog" << 0;
+        QTest::newRow("log period 500 as stored") << "[Config]\nPeriodLog=500\n" << "PeriodLog" << 500;
     }
     void readingRules()
     {

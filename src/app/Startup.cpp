@@ -32,8 +32,6 @@ const QString kContent = QStringLiteral("Content");
 
 constexpr int kDefaultAsciiTabPage = 28;
 constexpr int kDefaultProgramPage = 29;
-constexpr int kMinLogPeriod = 1;
-constexpr int kMaxLogPeriod = 240;
 
 // Reads one key of a section, first writing it with its default when the
 // key is missing. sectionDefault is what a missing section is filled with.
@@ -222,17 +220,11 @@ void TFormConfigZudured::readConfigSection(TIniFile &ini)
     LastSaveFolder = config.string(QStringLiteral("LastSaveFolder"), WorkingDir);
     Config.LogFile = config.string(QStringLiteral("LogFile"), QStringLiteral("RurarAde.log"));
     Config.EnableLog = config.boolean(QStringLiteral("EnableLog"), false);
-    // A period of 0 would stop the log for good while "Enable" shows on.
-    Config.PeriodLog = qBound(kMinLogPeriod, config.integer(QStringLiteral("PeriodLog"), 10), kMaxLogPeriod);
+    Config.PeriodLog = config.integer(QStringLiteral("PeriodLog"), 10);
     Config.HiddenToTray = config.boolean(QStringLiteral("Connected"), false);
     ini.UpdateFile();
 
     MEnableLog->setChecked(Config.EnableLog);
-    LogTimer->setInterval(Config.PeriodLog * 60000);
-    if (Config.EnableLog)
-        LogTimer->start();
-    else
-        LogTimer->stop();
     applyLogSettings();
 }
 

@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QTimer>
 
+#include <climits>
+
 namespace {
 constexpr int kMsPerMinute = 60000;
 constexpr int kOsdShowMs = 15000;
@@ -71,18 +73,39 @@ void TFormConfigZudured::connectMonitoring()
 
 void TFormConfigZudured::applyLogSettings()
 {
+    // The arrows show the nearest value of their range; the period stays
+    // as stored.
     const QSignalBlocker quiet(UpDownPeriod);
     UpDownPeriod->setValue(Config.PeriodLog);
+    runLogTimer();
+    warnIfLogStopped();
+}
+
+void TFormConfigZudured::runLogTimer()
+{
+    // A period beyond what the timer holds (about 24 days) waits as long
+    // as it can.
+    LogTimer->setInterval(int(qBound(qint64(0), qint64(Config.PeriodLog) * kMsPerMinute, qint64(INT_MAX))));
+    // A period of 0 (or less) gives no ticks at all.
+    if (Config.EnableLog && Config.PeriodLog > 0)
+        LogTimer->start();
+    else
+        LogTimer->stop();
+}
+
+void TFormConfigZudured::warnIfLogStopped()
+{
+    if (Config.EnableLog && Config.PeriodLog <= 0)
+        AddStatusLine(QStringLiteral("Logging is on with period %1: no line will be written until a period is set !!!")
+                          .arg(Config.PeriodLog));
 }
 
 void TFormConfigZudured::MEnableLogClick()
 {
     Config.EnableLog = !Config.EnableLog;
     MEnableLog->setChecked(Config.EnableLog);
-    if (Config.EnableLog)
-        LogTimer->start();
-    else
-        LogTimer->stop();
+    runLogTimer();
+    warnIfLogStopped();
     writeConfigValue(ConfigFile, [this](TIniFile &ini) {
         ini.WriteBool(kConfigSection, QStringLiteral("EnableLog"), Config.EnableLog);
     });
@@ -114,8 +137,9 @@ void TFormConfigZudured::MPeriodLogClick()
 void TFormConfigZudured::UpDownPeriodChange(int period)
 {
     Config.PeriodLog = period;
-    // A new interval restarts the count of a running timer.
-    LogTimer->setInterval(period * kMsPerMinute);
+    // A new period restarts the count, and starts the ticks that a stored
+    // period of 0 had stopped.
+    runLogTimer();
 }
 
 void TFormConfigZudured::PeriodBoxExit()

@@ -361,6 +361,10 @@ private:
     void closeLinkAtShutdown();
     void reportRecoveryFiles();
     void applyLogSettings();
+    // Sets the log timer from the period and the enabled flag.
+    void runLogTimer();
+    // Logging on with a period of 0 or less writes nothing: says so.
+    void warnIfLogStopped();
     void applyOsdSettings();
     void collectOsdSettings();
     void releaseOsd();
