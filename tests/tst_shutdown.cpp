@@ -4,12 +4,17 @@
 #include "ControllerFixture.h"
 #include "DeviceTestSupport.h"
 #include "SimProcess.h"
+#include "SpecialFiles.h"
+#include "StderrCapture.h"
 #include "ToolProcess.h"
+
+#include "app/RecoveryFile.h"
 
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -185,6 +190,45 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), image);
         }
+    }
+
+    // A full disk takes the recovery file in part or not at all: nothing is
+    // left that a later start would report as kept, and standard error
+    // says the image was lost, with the system's reason.
+    void signalOnAFullDiskKeepsNoPartImage_data()
+    {
+        QTest::addColumn<int>("kib");
+        QTest::addColumn<bool>("fill");
+        QTest::newRow("room for half the image") << 8 << false;
+        QTest::newRow("no room") << 64 << true;
+    }
+    void signalOnAFullDiskKeepsNoPartImage()
+    {
+        QFETCH(int, kib);
+        QFETCH(bool, fill);
+        TmpfsMount disk(kib);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        if (fill)
+            disk.fillUp();
+        ControllerFixture fixture;
+        QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+        TFormConfigZudured &form = *fixture.form;
+        const QString folder = QFileInfo(disk.filePath(QStringLiteral("x"))).absolutePath();
+        form.WorkingDir = folder;
+        form.BufferChanged = true;
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+
+        StderrCapture standardError;
+        form.ShutdownOnSignal();
+        const QString told = QString::fromLocal8Bit(standardError.text());
+
+        QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+        QVERIFY(recovery::UnreportedRecoveryFiles(folder, fixture.settingsPath()).isEmpty());
+        QVERIFY2(told.contains(QStringLiteral("The unsaved image was not kept")), qPrintable(told));
+        QVERIFY2(told.contains(QStringLiteral("No space left on device")), qPrintable(told));
+        QVERIFY(!fixture.memoText().contains(QStringLiteral("Unsaved image written to")));
+        QVERIFY(fixture.ui.errors.isEmpty());
     }
 
     // The real program: each signal ends it within a second, idle or while

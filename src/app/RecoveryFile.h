@@ -9,7 +9,8 @@
 // "recovered-YYYYMMDD-HHMMSS.bin" (a BIN file of the whole image).
 namespace recovery {
 
-// Writes the file and returns its path; throws ZavError naming the path.
+// Writes the file, whole or not at all, and returns its path; throws
+// ZavError naming the path and the system's reason.
 QString WriteRecoveryFile(const QString &folder, const QDateTime &at, const QByteArray &image);
 
 // Recovery files written after the settings file was last written: those of
