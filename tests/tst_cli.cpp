@@ -4,6 +4,7 @@
 #include "CliProcess.h"
 #include "CommServerProcess.h"
 #include "SimProcess.h"
+#include "SpecialFiles.h"
 #include "TestFiles.h"
 
 #include <QDate>
@@ -534,6 +535,29 @@ private Q_SLOTS:
                      .match(QString::fromLatin1(lines.value(2)))
                      .hasMatch(),
                  lines.value(2).constData());
+    }
+
+    // A full disk ends the call with the system's reason and leaves the
+    // day's file as it was, without part of a line.
+    void logOnAFullDisk()
+    {
+        TmpfsMount disk(64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString base = disk.filePath(QStringLiteral("kiln.log"));
+        const QDate today = QDate::currentDate();
+        const QString daily = disk.filePath(QStringLiteral("kiln_%1.log").arg(today.toString(QStringLiteral("yyyy_MM_dd"))));
+        // Ten bytes short of a memory page: room for part of a line only.
+        QByteArray before = today.toString(QStringLiteral("dd.MM.yyyy")).toLatin1() + "\r\n    Time\tTemp\tRH\tEMC\r\n";
+        before += QByteArray(4096 - 10 - before.size() - 2, '#') + "\r\n";
+        writeAll(daily, before);
+        disk.fillUp();
+
+        const CliResult r = cliOn(kSerial, {"log", "--file", base, "--period", "1"});
+
+        QCOMPARE(r.exitCode, 5);
+        checkOneErrorLine(r, QStringLiteral("No space left on device: ") + daily);
+        QCOMPARE(readAll(daily), before);
     }
 
     // Two displays in one call: every line and object names its target,

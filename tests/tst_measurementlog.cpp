@@ -1,9 +1,11 @@
 // The daily measurement log: file names, line layout and appending.
+#include "SpecialFiles.h"
 #include "app/ZavError.h"
 #include "monitor/MeasurementLog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,6 +100,53 @@ private Q_SLOTS:
             QVERIFY2(error.text().contains(dailyLogFileName(logFile, QDate(2024, 3, 5))), qPrintable(error.text()));
             QVERIFY(error.text().size() > dailyLogFileName(logFile, QDate(2024, 3, 5)).size() + 2);
         }
+    }
+
+    // A full disk takes a line in part or not at all: the file is left as
+    // it was, the error is the system's own text, and the next line that
+    // fits starts on a line of its own. A day's first line that fails
+    // leaves no file, so the next one writes the date line and header.
+    void fullDiskLeavesNoPartialLine_data()
+    {
+        QTest::addColumn<bool>("dayStarted");
+        QTest::newRow("room for part of the line") << true;
+        QTest::newRow("new day's file") << false;
+    }
+    void fullDiskLeavesNoPartialLine()
+    {
+        QFETCH(bool, dayStarted);
+        TmpfsMount disk(64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString logFile = disk.filePath(QStringLiteral("RurarAde.log"));
+        const QString daily = dailyLogFileName(logFile, QDate(2024, 3, 5));
+        // Ten bytes short of a memory page: the file system still gives
+        // those ten to the next line and no more.
+        QByteArray before;
+        if (dayStarted) {
+            before = "05.03.2024\r\n    Time\tTemp\tRH\tEMC\r\n14:05:00\t23.5\t61.0\t12.3\r\n";
+            before += QByteArray(4096 - 10 - before.size() - 2, '#') + "\r\n";
+            QFile file(daily);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(before), qint64(before.size()));
+        }
+        disk.fillUp();
+
+        QString error;
+        try {
+            appendLogLine(logFile, QDateTime(QDate(2024, 3, 5), QTime(18, 10, 43)), "23.5", "61.0", "12.3");
+        } catch (const ZavError &e) {
+            error = e.text();
+        }
+        QCOMPARE(error, QStringLiteral("No space left on device: ") + daily);
+        QCOMPARE(QFileInfo::exists(daily), dayStarted);
+        QCOMPARE(readAll(daily), before);
+
+        QVERIFY(QFile::remove(disk.filePath(QStringLiteral("filler"))));
+        QCOMPARE(appendLogLine(logFile, QDateTime(QDate(2024, 3, 5), QTime(18, 20, 43)), "23.6", "61.1", "12.4"),
+                 !dayStarted);
+        const QByteArray line = "18:20:43\t23.6\t61.1\t12.4\r\n";
+        QCOMPARE(readAll(daily), dayStarted ? before + line : "05.03.2024\r\n    Time\tTemp\tRH\tEMC\r\n" + line);
     }
 };
 

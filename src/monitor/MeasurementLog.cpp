@@ -4,8 +4,13 @@
 #include "app/ZavError.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
@@ -15,9 +20,28 @@ QByteArray encodeLine(const QString &line)
     return line.toLocal8Bit() + kLineEnd;
 }
 
-[[noreturn]] void throwFileError(const QFile &file)
+// The system's own text for the error ("No space left on device"), then the path.
+[[noreturn]] void throwSystemError(int error, const QString &path)
 {
-    throw ZavError(file.errorString() + QStringLiteral(": ") + file.fileName());
+    throw ZavError(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path);
+}
+
+// Writes all of text; false with errno set when the system takes less.
+bool writeWhole(int fd, const QByteArray &text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
 }
 } // namespace
 
@@ -53,19 +77,40 @@ QString logDataLine(const QTime &time, const QString &temp, const QString &rh, c
 bool appendLogLine(const QString &logFile, const QDateTime &now, const QString &temp, const QString &rh,
                    const QString &emc)
 {
-    QFile file(dailyLogFileName(logFile, now.date()));
-    appfiles::requireRegularFile(file.fileName());
-    const bool create = !QFileInfo::exists(file.fileName());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throwFileError(file);
+    const QString path = dailyLogFileName(logFile, now.date());
+    appfiles::requireRegularFile(path);
+    const QByteArray name = QFile::encodeName(path);
+    // O_EXCL tells whether this call made the file, so the header goes
+    // only into a file of its own.
+    bool create = true;
+    int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        create = false;
+        fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    }
+    if (fd < 0)
+        throwSystemError(errno, path);
+    struct stat info {};
+    const off_t before = ::fstat(fd, &info) == 0 ? info.st_size : 0;
+
     QByteArray text;
     if (create)
         text = encodeLine(logDateLine(now.date())) + encodeLine(logHeaderLine());
     text += encodeLine(logDataLine(now.time(), temp, rh, emc));
-    if (file.write(text) != text.size() || !file.flush())
-        throwFileError(file);
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throwFileError(file);
+    const bool written = writeWhole(fd, text);
+    const int writeError = errno;
+    // A full disk may take part of the text: cut it off again, so that the
+    // next line never lands on a half one.
+    if (!written) {
+        if (create)
+            ::unlink(name.constData());
+        else if (::ftruncate(fd, before) != 0)
+            qWarning("Cannot cut the partial log line off %s", name.constData());
+    }
+    const bool closed = ::close(fd) == 0;
+    if (!written)
+        throwSystemError(writeError, path);
+    if (!closed)
+        throwSystemError(errno, path);
     return create;
 }

@@ -19,8 +19,10 @@ QString logDataLine(const QTime &time, const QString &temp, const QString &rh, c
 
 // Appends one data line to the day's file of logFile, creating the file
 // with its date line and header first when it does not exist. The file is
-// opened, written, flushed and closed within the call. Returns true when
-// the file was created. Throws ZavError with the system's text on a file
-// error.
+// opened, written and closed within the call, and gets the whole text or
+// nothing: a write cut short (full disk) is cut off again, a file this
+// call created is removed. Returns true when the file was created. Throws
+// ZavError with the system's text ("No space left on device") and the
+// path on a file error.
 bool appendLogLine(const QString &logFile, const QDateTime &now, const QString &temp, const QString &rh,
                    const QString &emc);
