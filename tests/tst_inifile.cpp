@@ -1,3 +1,4 @@
+#include "FileAccessAsNobody.h"
 #include "SpecialFiles.h"
 #include "TestFiles.h"
 #include "app/IniFile.h"
@@ -80,23 +81,76 @@ private Q_SLOTS:
         QVERIFY(TIniFile(ini.FileName()).ReadString(QStringLiteral("S"), QStringLiteral("New"), QString()) == "1");
     }
 
-    void failedWriteNamesFileAndKeepsOldFile()
+    // A folder that refuses a new file, so no temporary file beside the
+    // settings: a file that may be written is rewritten in place (a key
+    // added); one that may not is an error naming it, and stays as it was.
+    void readOnlyFolder_data()
     {
-        const QString path = write("[S]\nA=1\n");
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        TIniFile ini(path);
-        ini.WriteInteger(QStringLiteral("S"), QStringLiteral("A"), 2);
-        bool thrown = false;
-        try {
-            ini.UpdateFile();
-        } catch (const ZavError &e) {
-            thrown = e.text().contains(path);
+        QTest::addColumn<bool>("fileWritable");
+        QTest::newRow("writable file") << true;
+        QTest::newRow("read-only file") << false;
+    }
+    void readOnlyFolder()
+    {
+        QFETCH(bool, fileWritable);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("settings"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/zudured.cli");
+        writeAll(path, "[S]\nA=1\n");
+        const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        const auto enterable = QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        const auto writable = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        QVERIFY(QFile::setPermissions(dir.path(), readable | enterable));
+        QVERIFY(QFile::setPermissions(path, fileWritable ? readable | writable : readable));
+        QVERIFY(QFile::setPermissions(folder, readable | enterable));
+
+        QString error;
+        {
+            const FileAccessAsNobody nobody;
+            TIniFile ini(path);
+            ini.WriteInteger(QStringLiteral("S"), QStringLiteral("B"), 2);
+            error = threw([&] { ini.UpdateFile(); });
         }
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        if (!thrown && QFileInfo(m_dir.path()).isWritable())
-            QSKIP("running with rights that ignore folder permissions");
-        QVERIFY(thrown);
-        QCOMPARE(TIniFile(path).ReadInteger(QStringLiteral("S"), QStringLiteral("A"), 0), 1);
+        QFile::setPermissions(folder, readable | enterable | QFileDevice::WriteOwner);
+        QFile::setPermissions(dir.path(), readable | enterable | QFileDevice::WriteOwner);
+
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zudured.cli")});
+        if (fileWritable) {
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            QCOMPARE(readAll(path), QByteArray("[S]\nA=1\nB=2\n"));
+        } else {
+            QCOMPARE(error, QStringLiteral("Unable to write to %1: Permission denied").arg(path));
+            QCOMPARE(readAll(path), QByteArray("[S]\nA=1\n"));
+        }
+    }
+
+    // In place on a full disk: the room is not there, and the file stays
+    // whole as it was.
+    void readOnlyFolderOnAFullDisk()
+    {
+        TmpfsMount disk(64);
+        if (!disk.isMounted())
+            QSKIP(qPrintable(disk.why()));
+        const QString folder = disk.filePath(QStringLiteral("settings"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/zudured.cli");
+        writeAll(path, "[S]\nA=1\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther
+                                                | QFileDevice::WriteOther));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
+        disk.fillUp();
+
+        QString error;
+        {
+            const FileAccessAsNobody nobody;
+            TIniFile ini(path);
+            ini.WriteString(QStringLiteral("S"), QStringLiteral("Long"), QString(8192, QLatin1Char('x')));
+            error = threw([&] { ini.UpdateFile(); });
+        }
+        QCOMPARE(error, QStringLiteral("Unable to write to %1: No space left on device").arg(path));
+        QCOMPARE(readAll(path), QByteArray("[S]\nA=1\n"));
     }
 
     // Lines end in LF, CR LF or CR; what the reader does not change is

@@ -1,4 +1,5 @@
 #include "ControllerFixture.h"
+#include "FileAccessAsNobody.h"
 #include "SpecialFiles.h"
 #include "TestFiles.h"
 
@@ -247,6 +248,39 @@ private Q_SLOTS:
         QVERIFY(f.start());
         f.close();
         QVERIFY(f.ui.questions.isEmpty());
+    }
+
+    // A writable settings file in a folder that refuses new files: the keys
+    // start-up adds go into the file itself, and the tool starts.
+    void settingsInAReadOnlyFolder()
+    {
+        QTemporaryDir outside;
+        const QString folder = outside.filePath(QStringLiteral("settings"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString path = folder + QStringLiteral("/zudured.cli");
+        writeAll(path, "[Config]\nCaption=Kiln\n");
+        ControllerFixture f(QString(), {QStringLiteral("-c") + path});
+        QVERIFY(QDir().mkpath(f.home() + QStringLiteral("/Documents/VARTO Vazidariva/Zudured")));
+        const auto everyone = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther
+                              | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+        for (const QString &reached : {outside.path(), f.home(), folder})
+            QVERIFY(QFile::setPermissions(reached, everyone));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
+
+        bool started = false;
+        {
+            const FileAccessAsNobody nobody;
+            started = f.start();
+        }
+        QFile::setPermissions(folder, everyone | QFileDevice::WriteOwner);
+
+        QVERIFY2(started, qPrintable(f.startError));
+        QCOMPARE(f.form->windowTitle(), QStringLiteral("Kiln 1"));
+        const QByteArray written = readAll(path);
+        QVERIFY2(written.startsWith("[Config]\nCaption=Kiln\nLeftPos=100\n"), written.constData());
+        QVERIFY(written.contains("[Comm]\n"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("zudured.cli")});
     }
 
     void unwritableSettingsAtShutdownStillEnds()

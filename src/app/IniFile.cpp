@@ -1,9 +1,11 @@
 #include "app/IniFile.h"
 
+#include "app/InPlaceFile.h"
 #include "app/RegularFile.h"
 #include "app/ZavError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -252,7 +254,15 @@ void TIniFile::UpdateFile()
     QSaveFile file(m_fileName);
     // Unbuffered: a buffered QSaveFile loses a short write (full disk, size
     // limit) and still commits the truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        // The folder refuses the temporary file (no write permission): a
+        // file that may itself be written is rewritten in place.
+        QString why;
+        if (!QFileInfo::exists(m_fileName) || !appfiles::rewriteInPlace(m_fileName, bytes, why))
+            throw ZavError(
+                QStringLiteral("Unable to write to %1: %2").arg(m_fileName, why.isEmpty() ? file.errorString() : why));
+    } else if (file.write(bytes) != bytes.size() || !file.commit()) {
         throw ZavError(QStringLiteral("Unable to write to %1: %2").arg(m_fileName, file.errorString()));
+    }
     m_dirty = false;
 }

@@ -21,8 +21,11 @@
 //
 // Changes are kept in memory until UpdateFile(), which replaces the file
 // through a temporary file beside it, so a crash or a full disk never
-// leaves a truncated file. A failed write throws ZavError naming the file,
-// as does a path that names something other than a regular file.
+// leaves a truncated file. Where the folder refuses that temporary file
+// (no write permission), a file that may itself be written is rewritten in
+// place, with room reserved first (appfiles::rewriteInPlace). A failed
+// write throws ZavError naming the file, as does a path that names
+// something other than a regular file.
 class TIniFile {
 public:
     explicit TIniFile(const QString &fileName);
