@@ -3,9 +3,11 @@
 
 #include "CliProcess.h"
 #include "CommServerProcess.h"
+#include "DevicePeer.h"
 #include "SimProcess.h"
 #include "SpecialFiles.h"
 #include "TestFiles.h"
+#include "ZavWire.h"
 
 #include <QDate>
 #include <QDir>
@@ -349,6 +351,45 @@ private Q_SLOTS:
         checkOneErrorLine(r, message);
         QVERIFY2(r.errLines().first().contains(val), r.err.constData());
         QCOMPARE(cliOn(kSerial, {"params", "get"}).out, before);
+    }
+
+    // A page write that stops after the display took the first block names
+    // the page on its one error line; one that stops at the first does not.
+    void pageWriteCutShort_data()
+    {
+        QTest::addColumn<int>("unansweredBlock");
+        QTest::addColumn<QList<int>>("blocksSent");
+        QTest::addColumn<bool>("halfWritten");
+        QTest::newRow("second block unanswered") << 57 << QList<int>{56, 57} << true;
+        QTest::newRow("first block unanswered") << 56 << QList<int>{56} << false;
+    }
+    void pageWriteCutShort()
+    {
+        QFETCH(int, unansweredBlock);
+        QFETCH(QList<int>, blocksSent);
+        QFETCH(bool, halfWritten);
+        DevicePeer peer;
+        QVERIFY(peer.start());
+        peer.setRewrite([unansweredBlock](const QByteArray &request, const QByteArray &reply) {
+            const bool dropped = DevicePeer::requestCommand(request) == zavsim::ComPutFlash
+                                 && DevicePeer::requestIndex(request) == unansweredBlock;
+            return dropped ? QByteArray() : reply;
+        });
+        const QString in = file(QStringLiteral("cut-page.bin"));
+        writeAll(in, QByteArray(512, '\x5A'));
+
+        const CliResult r = cli({"--port", peer.ptyPath(), "page", "write", "28", "--in", in});
+
+        QCOMPARE(r.exitCode, 3);
+        checkOneErrorLine(r, QStringLiteral("page 28"));
+        QCOMPARE(r.err.contains("Page 28 on the display may be half written: write it again."), halfWritten);
+        // The blocks in the order sent; an unanswered one may be asked again.
+        QList<int> blocks;
+        for (const QByteArray &request : peer.requests())
+            if (DevicePeer::requestCommand(request) == zavsim::ComPutFlash
+                && (blocks.isEmpty() || blocks.constLast() != DevicePeer::requestIndex(request)))
+                blocks << DevicePeer::requestIndex(request);
+        QCOMPARE(blocks, blocksSent);
     }
 
     void fileErrors_data()

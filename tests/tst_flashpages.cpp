@@ -3,6 +3,7 @@
 #include "DevicePeer.h"
 #include "DeviceTestSupport.h"
 #include "SimProcess.h"
+#include "StderrCapture.h"
 #include "TestFiles.h"
 #include "ZavWire.h"
 
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <atomic>
@@ -107,6 +109,8 @@ private Q_SLOTS:
     void secondBlockFailing();
     void pageWriteWithTheFirstBlockRefused_data();
     void pageWriteWithTheFirstBlockRefused();
+    void pageWriteCutAfterTheFirstBlock_data();
+    void pageWriteCutAfterTheFirstBlock();
 
     void readAllAgainstTheSimulator();
     void displaysTheWireAllows_data();
@@ -368,6 +372,59 @@ void TestFlashPages::pageWriteWithTheFirstBlockRefused()
     QCOMPARE(memo.added(), QStringList{line});
     QVERIFY(form.TransferError);
     QVERIFY(!form.BufferChanged);
+}
+
+void TestFlashPages::pageWriteCutAfterTheFirstBlock_data()
+{
+    QTest::addColumn<bool>("exit");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("display gone after the first block")
+        << false << QStringList{"Error send block Ascii !!!", "Page 28 on the display may be half written: write it again."};
+    QTest::newRow("exit during the first block")
+        << true << QStringList{"Page 28 on the display may be half written: write it again."};
+}
+
+// The display took the first block of page 28 and not the second: it holds
+// a new first half and an old second half, and the memo names the page (at
+// an exit, standard error too).
+void TestFlashPages::pageWriteCutAfterTheFirstBlock()
+{
+    QFETCH(bool, exit);
+    QFETCH(QStringList, added);
+    DevicePeer peer;
+    QVERIFY(peer.start());
+    const QByteArray old = peer.device().flash().mid(28 * kPageSize, kPageSize);
+    peer.setRewrite([exit](const QByteArray &request, const QByteArray &reply) {
+        if (DevicePeer::requestCommand(request) != zavsim::ComPutFlash)
+            return reply;
+        // A slow first block, so that the exit comes while it is on its way.
+        if (exit && DevicePeer::requestIndex(request) == 56)
+            QThread::msleep(800);
+        return DevicePeer::requestIndex(request) == 57 ? QByteArray() : reply;
+    });
+    ControllerFixture fixture;
+    QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
+    TFormConfigZudured &form = *fixture.form;
+    if (exit)
+        form.CommSetup.TimeOut = 3000;
+    const QByteArray content(kPageSize, '\x5A');
+    std::copy(content.begin(), content.end(), form.Image.page(28));
+    MemoWatch memo(fixture);
+    if (exit)
+        QTimer::singleShot(300, &form, [&form] { form.ShutdownOnSignal(); });
+    StderrCapture standardError;
+
+    form.MAsciiWrite->trigger();
+
+    QStringList lines = memo.added();
+    lines.removeIf([](const QString &line) { return line.startsWith(QLatin1String("End session: ")); });
+    QCOMPARE(lines, added);
+    QCOMPARE(standardError.text().contains("Page 28 on the display may be half written: write it again."), exit);
+    QCOMPARE(flashBlocks(peer.requests(), zavsim::ComPutFlash), exit ? QList<int>{56} : (QList<int>{56, 57}));
+    if (exit) {
+        QCOMPARE(peer.device().flash().mid(28 * kPageSize, kPageSize), content.left(256) + old.mid(256));
+        QVERIFY(fixture.ui.errors.isEmpty());
+    }
 }
 
 void TestFlashPages::readAllAgainstTheSimulator()

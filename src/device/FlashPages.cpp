@@ -1,5 +1,9 @@
 #include "ui/FormConfigZudured.h"
 
+#include <QScopeGuard>
+
+#include <cstdio>
+
 namespace {
 constexpr int kBlocksPerPage = 2;
 } // namespace
@@ -11,11 +15,16 @@ void TFormConfigZudured::ReadFlashPage(uint8_t page)
     TransferError = !Session.readPage(page, Image, [this](int done, int) { pageProgress(done); }).ok();
 }
 
-void TFormConfigZudured::WriteFlashPage(uint8_t page)
+void TFormConfigZudured::WriteFlashPage(uint8_t page, int *blocksDone)
 {
     if (!Link.LinkOpen())
         return;
-    TransferError = !Session.writePage(page, Image, [this](int done, int) { pageProgress(done); }).ok();
+    const auto progress = [this, blocksDone](int done, int) {
+        if (blocksDone)
+            *blocksDone = done;
+        pageProgress(done);
+    };
+    TransferError = !Session.writePage(page, Image, progress).ok();
 }
 
 void TFormConfigZudured::readPageCommand(uint8_t page)
@@ -39,17 +48,38 @@ void TFormConfigZudured::writePageCommand(uint8_t page, const QString &name, con
     // The question comes before the write's progress dialog, never under it.
     if (!confirmPageWrite(page))
         return;
-    runCommand(QStringLiteral("BIN Write"), {{name, kBlocksPerPage, [this, page, errorLine] {
-                                                  DeviceOperation operation(Link);
-                                                  if (!operation)
-                                                      return;
-                                                  if (!deviceAnswers())
-                                                      return;
-                                                  WriteFlashPage(page);
-                                                  notePageWritten(page);
-                                                  if (TransferError)
-                                                      AddStatusLine(errorLine);
-                                              }}});
+    runCommand(QStringLiteral("BIN Write"),
+               {{name, kBlocksPerPage, [this, page, errorLine] { writePageStep(page, errorLine); }}});
+}
+
+void TFormConfigZudured::writePageStep(uint8_t page, const QString &errorLine)
+{
+    DeviceOperation operation(Link);
+    if (!operation)
+        return;
+    if (!deviceAnswers())
+        return;
+    int blocksDone = 0;
+    // Also when an exit or a lost link cuts the write.
+    const auto halfWritten = qScopeGuard([this, page, &blocksDone] {
+        if (blocksDone == 1)
+            reportHalfWrittenPage(page);
+    });
+    WriteFlashPage(page, &blocksDone);
+    notePageWritten(page);
+    if (TransferError)
+        AddStatusLine(errorLine);
+}
+
+// The first block went out and the second did not: the display holds a new
+// first half and an old second half, which nothing else would tell.
+void TFormConfigZudured::reportHalfWrittenPage(uint8_t page)
+{
+    const QString line = QStringLiteral("Page %1 on the display may be half written: write it again.").arg(page);
+    AddStatusLine(line);
+    // At an exit the memo is gone with the window.
+    if (Link.ShuttingDown())
+        std::fprintf(stderr, "zudured: %s\n", qPrintable(line));
 }
 
 void TFormConfigZudured::readAsciiPage()

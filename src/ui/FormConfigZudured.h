@@ -164,7 +164,8 @@ public:
     void MReadMeasureClick();
     // Inside an open device operation; the outcome is TransferError.
     void ReadFlashPage(uint8_t page);
-    void WriteFlashPage(uint8_t page);
+    // blocksDone, when given, gets the blocks the display took (0 to 2).
+    void WriteFlashPage(uint8_t page, int *blocksDone = nullptr);
     void MAsciiReadClick();
     void MStringsReadClick();
     void MAsciiWriteClick();
@@ -419,6 +420,9 @@ private:
     void readAsciiPage();
     void readProgramPage();
     void writePageCommand(uint8_t page, const QString &name, const QString &errorLine);
+    // The page write itself, one device operation; errorLine when it fails.
+    void writePageStep(uint8_t page, const QString &errorLine);
+    void reportHalfWrittenPage(uint8_t page);
     // Compare before write: see FlashCompare.cpp.
     bool readDisplayPages(std::initializer_list<uint8_t> pages, ConfigImage &display);
     bool confirmPageWrite(uint8_t page);

@@ -101,13 +101,29 @@ public:
     {
         for (int i = 0; i < m_range.count(); ++i) {
             out.progress(progressText("writing", i, m_range));
-            device.writePage(uint8_t(m_range.first + i), pageOf(m_bytes, i));
+            writeOnePage(device, m_range.first + i, pageOf(m_bytes, i));
         }
         out.endProgress();
         return ExitCode::Done;
     }
 
 private:
+    // A write cut after the first block leaves the display with a new first
+    // half and an old second half: the error line names the page.
+    static void writeOnePage(TargetDevice &device, int page, const PageBuffer &bytes)
+    {
+        int blocksDone = 0;
+        try {
+            device.writePage(uint8_t(page), bytes, [&blocksDone](int done, int) { blocksDone = done; });
+        } catch (const CliError &error) {
+            if (blocksDone != 1)
+                throw;
+            throw CliError(error.code(),
+                           error.text()
+                               + QStringLiteral(". Page %1 on the display may be half written: write it again.").arg(page));
+        }
+    }
+
     PageRange m_range;
     QByteArray m_bytes;
 };

@@ -157,11 +157,11 @@ PageBuffer TargetDevice::readPage(uint8_t page)
     });
 }
 
-void TargetDevice::writePage(uint8_t page, const PageBuffer &bytes)
+void TargetDevice::writePage(uint8_t page, const PageBuffer &bytes, const DeviceSession::Progress &progress)
 {
     stopsignal::checkpoint();
     linkGuard([&] {
         m_image->WriteImagePage(page, bytes);
-        take(m_session.writePage(page, *m_image), QStringLiteral("the write of page %1").arg(page));
+        take(m_session.writePage(page, *m_image, progress), QStringLiteral("the write of page %1").arg(page));
     });
 }

@@ -36,7 +36,8 @@ public:
     int16_t readMeasurement(uint8_t index);
     uint8_t readProbeState();
     PageBuffer readPage(uint8_t page);
-    void writePage(uint8_t page, const PageBuffer &bytes);
+    // progress: after each block the display took (1, then 2 of 2).
+    void writePage(uint8_t page, const PageBuffer &bytes, const DeviceSession::Progress &progress = {});
 
 private:
     void appendStatus(const QString &) override {}
