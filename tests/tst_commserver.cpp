@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -341,6 +342,25 @@ private Q_SLOTS:
         // Its own reply, not the one the first client left behind.
         QCOMPARE(next.readLine(), answer(kPresence, kPresenceReply));
         QTRY_VERIFY(m_server->standardError().contains("disconnected during a request"));
+    }
+
+    // Each session is logged only while sessions are few: the polls of a
+    // monitoring script, thousands of them, leave a log of a few lines.
+    void manyShortSessionsLeaveABoundedLog()
+    {
+        QVERIFY(startChain());
+        for (int i = 0; i < 500; ++i) {
+            LineClient client;
+            QVERIFY(loggedIn(client));
+            // The session is over once the server has closed its side too.
+            QCOMPARE(::shutdown(int(client.socket().socketDescriptor()), SHUT_WR), 0);
+            QVERIFY(client.waitForClose());
+        }
+        expectServing();
+        // The whole log, read to its end.
+        QVERIFY(m_server->stop());
+        const QByteArray log = m_server->standardError();
+        QVERIFY2(log.size() < 4096, qPrintable(QString::number(log.size())));
     }
 
     // A reply that comes after its request timed out answers no later

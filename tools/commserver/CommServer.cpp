@@ -117,7 +117,7 @@ void CommServer::onNewConnection()
         socket->setReadBufferSize(kSocketBuffer);
         const QString peer = peerOf(socket);
         if (!m_active) {
-            log(QStringLiteral("client %1 connected").arg(peer));
+            logLimited(QStringLiteral("connected"), QStringLiteral("client %1 connected").arg(peer));
             m_queue.push_back(socket);
             activateNext();
         } else if (int(m_queue.size()) >= m_options.maxQueued) {
