@@ -341,7 +341,58 @@ private Q_SLOTS:
         QVERIFY(next.sendLine(request(kPresence)));
         // Its own reply, not the one the first client left behind.
         QCOMPARE(next.readLine(), answer(kPresence, kPresenceReply));
-        QTRY_VERIFY(m_server->standardError().contains("disconnected during a request"));
+        QTRY_VERIFY(m_server->standardError().contains("during a request"));
+    }
+
+    // A client that ends its sending side after its lines, as `socat -t`
+    // does, still gets every answer, the one under way included, and then
+    // the end of the connection; the next client is served after it.
+    void halfClosingClientGetsItsAnswers_data()
+    {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<bool>("underWay");  // the side ends while the device is asked
+        QTest::addColumn<QList<QByteArray>>("requests");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::newRow("login and request in one go")
+            << QStringList{} << false << QList<QByteArray>{kPresence}
+            << QList<QByteArray>{answer(kPresence, kPresenceReply)};
+        QTest::newRow("two requests")
+            << QStringList{} << false << QList<QByteArray>{kSpeedBright, kPresence}
+            << QList<QByteArray>{answer(kSpeedBright, kSpeedBrightReply), answer(kPresence, kPresenceReply)};
+        QTest::newRow("request under way")
+            << QStringList{QStringLiteral("--delay"), QStringLiteral("300")} << true << QList<QByteArray>{kPresence}
+            << QList<QByteArray>{answer(kPresence, kPresenceReply)};
+    }
+    void halfClosingClientGetsItsAnswers()
+    {
+        QFETCH(QStringList, simArguments);
+        QFETCH(bool, underWay);
+        QFETCH(QList<QByteArray>, requests);
+        QFETCH(QList<QByteArray>, answers);
+        QVERIFY(startChain(simArguments));
+        LineClient client;
+        QVERIFY(client.connectTo(m_server->host(), m_server->port()));
+        QByteArray lines;
+        for (const QByteArray &frame : requests)
+            lines += request(frame) + "\r\n";
+        if (underWay) {
+            QVERIFY(client.sendLine(login(1000, 1)));
+            QVERIFY(client.readLine().startsWith("LOGIN=OK"));
+            QVERIFY(client.sendRaw(lines));
+            QTest::qWait(50);
+        } else {
+            QVERIFY(client.sendRaw(kLogin + "\r\n" + lines));
+        }
+        QCOMPARE(::shutdown(int(client.socket().socketDescriptor()), SHUT_WR), 0);
+        if (!underWay)
+            QVERIFY(client.readLine().startsWith("LOGIN=OK"));
+        for (const QByteArray &expected : answers)
+            QCOMPARE(client.readLine(), expected);
+        QVERIFY(client.waitForClose());
+        LineClient next;
+        QVERIFY(loggedIn(next, login(1000, 1)));
+        QVERIFY(next.sendLine(request(kPresence)));
+        QCOMPARE(next.readLine(), answer(kPresence, kPresenceReply));
     }
 
     // Each session is logged only while sessions are few: the polls of a

@@ -169,9 +169,20 @@ void CommServer::activateNext()
         m_activePeer = peerOf(socket);
         m_buffer.clear();
         m_loggedIn = false;
+        m_draining = false;
+        m_owed = new OwedAnswers(socket->socketDescriptor(), this);
+        connect(m_owed, &OwedAnswers::bytesWritten, this, &CommServer::processLines);
         connect(socket, &QTcpSocket::readyRead, this, &CommServer::onActiveData);
-        connect(socket, &QTcpSocket::bytesWritten, this, &CommServer::processLines);
-        connect(socket, &QTcpSocket::disconnected, this, &CommServer::onActiveDisconnected);
+        // Queued: send() writes at once, and a write that goes out or fails
+        // there must not re-enter an exchange's bookkeeping.
+        connect(socket, &QTcpSocket::bytesWritten, this, &CommServer::processLines, Qt::QueuedConnection);
+        connect(
+            socket, &QTcpSocket::disconnected, this,
+            [this, socket] {
+                if (socket == m_active)
+                    onActiveDisconnected();
+            },
+            Qt::QueuedConnection);
         if (m_options.idleTimeoutS > 0)
             m_idleTimer.start(m_options.idleTimeoutS * 1000);
         processLines();
@@ -188,7 +199,16 @@ void CommServer::onActiveData()
 // meanwhile the socket's bounded buffer and TCP hold the client back.
 void CommServer::processLines()
 {
-    while (m_active && !m_exchanging && !m_settling && m_active->bytesToWrite() <= kOutputBound) {
+    while (m_active && !m_exchanging && !m_settling && unsentOutput() <= kOutputBound) {
+        // Once the socket has closed, lines are served only to a client
+        // found to have ended just its sending side (onActiveDisconnected).
+        if (!m_draining && m_active->state() != QAbstractSocket::ConnectedState)
+            return;
+        if (m_draining && m_owed->failed()) {
+            finishDrained();
+            return;
+        }
+        // Qt's socket keeps what it had read when the client ended its side.
         if (!m_buffer.contains('\n'))
             m_buffer += m_active->read(kSocketBuffer);
         QByteArray line;
@@ -197,8 +217,11 @@ void CommServer::processLines()
             dropActive(QStringLiteral("line longer than %1 characters").arg(lineprotocol::MaxLineLength));
             return;
         }
-        if (take == lineprotocol::LineTake::Incomplete)
+        if (take == lineprotocol::LineTake::Incomplete) {
+            if (m_draining)  // nothing more comes
+                finishDrained();
             return;
+        }
         // Idle time counts from the last complete line, not the last byte.
         if (m_options.idleTimeoutS > 0)
             m_idleTimer.start(m_options.idleTimeoutS * 1000);
@@ -207,6 +230,11 @@ void CommServer::processLines()
         else
             handleRequest(line);
     }
+}
+
+qint64 CommServer::unsentOutput() const
+{
+    return m_active->bytesToWrite() + m_owed->bytesToWrite();
 }
 
 void CommServer::handleLogin(const QByteArray &line)
@@ -453,10 +481,19 @@ void CommServer::endSettle()
         activateNext();
 }
 
+// Written at once: when the client ends its side, Qt's socket drops what
+// it still holds. From then on (even before onActiveDisconnected() has
+// looked at why the socket closed) answers go out through m_owed.
 void CommServer::send(const QByteArray &line)
 {
-    if (m_active)
-        m_active->write(line);
+    if (!m_active)
+        return;
+    if (m_draining || m_active->state() != QAbstractSocket::ConnectedState) {
+        m_owed->write(line);
+        return;
+    }
+    m_active->write(line);
+    m_active->flush();
 }
 
 void CommServer::dropActive(const QString &why)
@@ -472,12 +509,32 @@ void CommServer::dropActive(const QString &why)
     activateNext();
 }
 
+// A client that ended only its sending side (a script's "send, then wait
+// for the answer") still gets the answers to every line it sent, the one
+// under way included; one whose connection broke, or that is owed nothing,
+// is gone.
 void CommServer::onActiveDisconnected()
 {
     if (!m_active)
         return;
+    const bool owed =
+        m_exchanging || m_owed->bytesToWrite() > 0 || m_buffer.contains('\n') || m_active->canReadLine();
+    if (owed && m_owed->clientHalfClosed()) {
+        logLimited(QStringLiteral("half-closed"), QStringLiteral("client %1 ended its sending side%2; its answers still go out")
+                .arg(m_activePeer, m_exchanging ? QStringLiteral(" during a request") : QString()));
+        m_draining = true;
+        processLines();
+        return;
+    }
     logLimited(QStringLiteral("disconnected"), QStringLiteral("client %1 disconnected%2")
             .arg(m_activePeer, m_exchanging ? QStringLiteral(" during a request") : QString()));
+    releaseActive()->deleteLater();
+    activateNext();
+}
+
+void CommServer::finishDrained()
+{
+    logLimited(QStringLiteral("answered"), QStringLiteral("client %1 answered and closed").arg(m_activePeer));
     releaseActive()->deleteLater();
     activateNext();
 }
@@ -492,6 +549,15 @@ QTcpSocket *CommServer::releaseActive()
     disconnect(socket, nullptr, this, nullptr);
     m_active = nullptr;
     m_idleTimer.stop();
+    // A client that ended its side gets what is still owed to it, then the
+    // end of ours; otherwise the duplicate just goes, and Qt's socket closes
+    // the connection.
+    if (m_draining)
+        m_owed->finish();
+    else
+        delete m_owed;
+    m_owed = nullptr;
+    m_draining = false;
     if (m_exchanging) {
         const bool sent = m_sentAt.isValid() && !m_reopenTimer.isActive();
         m_replyTimer.stop();

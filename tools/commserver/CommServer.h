@@ -2,6 +2,7 @@
 
 #include "LineProtocol.h"
 #include "LogLimiter.h"
+#include "OwedAnswers.h"
 #include "SerialLine.h"
 
 #include <QElapsedTimer>
@@ -45,6 +46,10 @@ private:
     void onActiveData();
     void onActiveDisconnected();
     void processLines();
+    // The active client's answers not yet taken by the connection.
+    qint64 unsentOutput() const;
+    // A client that ended its sending side has had all its lines answered.
+    void finishDrained();
     void handleLogin(const QByteArray &line);
     void handleRequest(const QByteArray &line);
     void startAttempt();
@@ -78,6 +83,10 @@ private:
     QString m_activePeer;
     QByteArray m_buffer;
     bool m_loggedIn = false;
+    // The way out for the active client's answers once it has ended its
+    // sending side; m_draining then, until its lines are all answered.
+    OwedAnswers *m_owed = nullptr;
+    bool m_draining = false;
     lineprotocol::Login m_login;
     QTimer m_idleTimer;
     std::deque<QTcpSocket *> m_queue;
