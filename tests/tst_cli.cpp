@@ -4,6 +4,7 @@
 #include "CliProcess.h"
 #include "CommServerProcess.h"
 #include "DevicePeer.h"
+#include "LineClient.h"
 #include "SimProcess.h"
 #include "SpecialFiles.h"
 #include "TestFiles.h"
@@ -110,6 +111,7 @@ private Q_SLOTS:
         QTest::newRow("command option first") << QStringList{port, "--wait", "1", "probe"} << "after the command word";
         QTest::newRow("address too big") << QStringList{port, "--address", "256", "probe"} << "--address";
         QTest::newRow("retries zero") << QStringList{port, "--retries", "0", "probe"} << "--retries";
+        QTest::newRow("server wait zero") << QStringList{port, "--server-wait", "0", "probe"} << "--server-wait";
         QTest::newRow("server without port") << QStringList{"--server", "localhost", "probe"} << "HOST:PORT";
         QTest::newRow("option of another command") << QStringList{port, "probe", "--csv"} << "takes no --csv";
         QTest::newRow("wait not a number") << QStringList{port, "probe", "--wait", "soon"} << "--wait";
@@ -793,6 +795,91 @@ private Q_SLOTS:
             QCOMPARE(process.readAllStandardOutput().trimmed(),
                      (program.second + QLatin1Char(' ') + QStringLiteral(ZUDURED_VERSION)).toUtf8());
         }
+    }
+
+    // While another client holds the comm server's line, a command waits
+    // for its turn, says so once on standard error, and runs when the turn
+    // comes, even after longer than an exchange, or probe's own wait for
+    // the display (3 s), may take.
+    void waitsForItsTurnAtTheServer()
+    {
+        LineClient holder;
+        QVERIFY(holder.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(holder.sendLine("USER=x BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1"));
+        QVERIFY(holder.readLine().startsWith("LOGIN=OK"));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments(target(kServer) + QStringList{QStringLiteral("probe")});
+        process.start();
+        QByteArray err;
+        QVERIFY(waitFor([&] { err += process.readAllStandardError(); return err.contains('\n'); }, 10000));
+        QCOMPARE(err, QStringLiteral("zudured-cli: waiting for the comm server at %1:%2 (at most 120 s)\u2026\n")
+                          .arg(m_server->host())
+                          .arg(m_server->port())
+                          .toUtf8());
+        QTest::qWait(11000);
+        QCOMPARE(process.state(), QProcess::Running);
+        holder.disconnect();
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+    }
+
+    // The wait for the turn ends once --server-wait (or ServerWait of the
+    // settings file) has passed, as a link error that says so, or at a stop
+    // signal, as any stop does.
+    void waitForTheServerEnds_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("terminate");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stop signal") << QStringList{} << QByteArray() << true << 128 + SIGTERM << "interrupted";
+        QTest::newRow("--server-wait") << QStringList{"--server-wait", "1"} << QByteArray() << false << 4
+                                       << "did not answer the login within 1 s";
+        QTest::newRow("settings file") << QStringList{} << QByteArray("ServerWait=2\n") << false << 4
+                                       << "did not answer the login within 2 s";
+        QTest::newRow("option over settings file") << QStringList{"--server-wait", "1"} << QByteArray("ServerWait=300\n")
+                                                   << false << 4 << "did not answer the login within 1 s";
+    }
+    void waitForTheServerEnds()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, terminate);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        LineClient holder;
+        QVERIFY(holder.connectTo(m_server->host(), m_server->port()));
+        QVERIFY(holder.sendLine("USER=x BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1"));
+        QVERIFY(holder.readLine().startsWith("LOGIN=OK"));
+        QStringList arguments = target(kServer);
+        if (!settings.isEmpty()) {
+            const QString path = file(QStringLiteral("waiting.cli"));
+            writeAll(path, "[Comm]\n" + settings);
+            arguments << QStringLiteral("-c") << path;
+        }
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments(arguments + options + QStringList{QStringLiteral("probe")});
+        process.start();
+        QByteArray err;
+        QVERIFY(waitFor([&] { err += process.readAllStandardError(); return err.contains("waiting for the comm server"); },
+                        10000));
+        if (terminate)
+            process.terminate();
+        // Well before the holder would be dropped for its silence (60 s).
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), exitCode);
+        err += process.readAllStandardError();
+        // The note, then only the error (a stop's "interrupted" may come
+        // from the target and from the run).
+        const QList<QByteArray> lines = err.trimmed().split('\n');
+        QVERIFY2(lines.size() >= 2 && lines.first().contains("waiting for the comm server"), err.constData());
+        for (const QByteArray &line : lines.mid(1))
+            QVERIFY2(line.startsWith("zudured-cli: ") && line.contains(message.toUtf8()), err.constData());
+        QVERIFY(process.readAllStandardOutput().isEmpty());
     }
 
     // Without a target the settings file's link serves.

@@ -1,5 +1,7 @@
+#include "CommServerProcess.h"
 #include "DevicePeer.h"
 #include "DeviceTestSupport.h"
+#include "LineClient.h"
 #include "SimProcess.h"
 #include "ZavWire.h"
 
@@ -84,6 +86,51 @@ private Q_SLOTS:
         QVERIFY(!visibleProgressDialog());
         QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));
         QVERIFY(fixture.ui.messages.isEmpty());
+    }
+
+    // While another client holds the comm server's line, a command waits
+    // for its turn: the status bar says so, and one Escape ends the wait and
+    // the whole command, with one connection error.
+    void escapeEndsTheWaitForTheCommServer()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        CommServerProcess server(sim.ptyPath());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        LineClient holder;
+        QVERIFY(holder.connectTo(server.host(), server.port()));
+        QVERIFY(holder.sendLine("USER=x BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1"));
+        QVERIFY(holder.readLine().startsWith("LOGIN=OK"));
+
+        ControllerFixture fixture(
+            QStringLiteral("[Comm]\nType=1\nTCPHost=%1\nTCPPort=%2\n").arg(server.host()).arg(server.port()));
+        QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+        TFormConfigZudured &form = *fixture.form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const int linesBefore = int(fixture.memoLines().size());
+
+        QString waiting;
+        QTimer::singleShot(1000, &form, [&] {
+            waiting = form.StatusState->fullText();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        });
+        // Should Escape be missed, the test fails instead of waiting 120 s.
+        std::unique_ptr<EscapeAtEveryWait> fallback;
+        QTimer::singleShot(5000, &form, [&] { fallback = std::make_unique<EscapeAtEveryWait>(); });
+
+        form.MReadAll->trigger();
+
+        const QString where = QStringLiteral("%1:%2").arg(server.host()).arg(server.port());
+        QCOMPARE(waiting, QStringLiteral("Waiting for the comm server at %1\u2026 (Esc to stop)").arg(where));
+        QCOMPARE(fixture.ui.messages.size(), 1);
+        QCOMPARE(fixture.ui.messages.first().text,
+                 QStringLiteral("Error while connecting:\rStopped waiting for the comm server %1.").arg(where));
+        QCOMPARE(fixture.memoLines().mid(linesBefore), QStringList{QStringLiteral("Can not connect selected port !!!")});
+        QVERIFY(!fallback);
+        QVERIFY(!form.Link.LinkBusy());
+        QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));
     }
 
     void statusBarAndStaleMarks()

@@ -414,6 +414,34 @@ private Q_SLOTS:
         QVERIFY2(log.size() < 4096, qPrintable(QString::number(log.size())));
     }
 
+    // A tool whose turn comes only after another client has held the line
+    // in silence for longer than any single exchange may take still gets
+    // the line: it waits for its turn and says so to its host.
+    void toolWaitsForItsTurnBehindASilentClient()
+    {
+        QVERIFY(startChain());
+        LineClient holder;
+        QVERIFY(loggedIn(holder));
+        // The tool's wait runs the event loop, so the holder can leave then.
+        QTimer::singleShot(11000, &holder.socket(), [&holder] { holder.disconnect(); });
+
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+        QVERIFY(link.BeginDeviceOperation());
+        QVERIFY2(host.connectErrors.isEmpty(), qPrintable(host.connectErrors.join(QLatin1Char('\n'))));
+        QCOMPARE(holder.socket().state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(host.serverWaitStarts, 1);
+        QCOMPARE(host.serverWaitEnds, 1);
+        uint16_t value = 0;
+        QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
+        QCOMPARE(value, uint16_t(75));
+        link.EndDeviceOperation();
+    }
+
     // A reply that comes after its request timed out answers no later
     // request, of the same client or the next one, even where it names the
     // same address, command and index: a write's echo of the first client's

@@ -229,19 +229,65 @@ private Q_SLOTS:
         QCOMPARE(peer.receivedLines().size(), 2);
     }
 
+    // A server that never answers the login (busy with others for longer
+    // than ServerWait, or hung) fails the open once ServerWait has passed.
     void silentAtLoginFailsTheOpen()
     {
         ScriptedLinePeer peer;
         Rig rig(peer.port());
+        rig.setup.ServerWait = 1;
         QVERIFY(!rig.link.BeginDeviceOperation());
         QCOMPARE(rig.host.connectErrors.size(), 1);
-        QVERIFY2(rig.host.connectErrors.first().contains(QLatin1String("did not answer the login")),
+        QVERIFY2(rig.host.connectErrors.first().contains(QLatin1String("did not answer the login within 1 s")),
                  qPrintable(rig.host.connectErrors.first()));
+        QCOMPARE(rig.host.serverWaitStarts, 1);
+        QCOMPARE(rig.host.serverWaitEnds, 1);
         QCOMPARE(rig.host.status, QStringList{QStringLiteral("Can not connect selected port !!!")});
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.link.LinkBusy());
         QTRY_COMPARE(peer.openConnectionCount(), 0);
         QCOMPARE(peer.receivedLines(), QList<QByteArray>{kLogin});
+    }
+
+    // The wait for the turn is told to the host, which can stop it: the
+    // open fails with a text that says so and the connection is closed.
+    void stopEndsTheWaitForTheServer()
+    {
+        ScriptedLinePeer peer;
+        Rig rig(peer.port());
+        int asked = 0;
+        rig.host.stop = [&] { return ++asked == 3; };
+        QVERIFY(!rig.link.BeginDeviceOperation());
+        QCOMPARE(asked, 3);
+        QCOMPARE(rig.host.connectErrors,
+                 QStringList{QStringLiteral("Stopped waiting for the comm server 127.0.0.1:%1.").arg(peer.port())});
+        QCOMPARE(rig.host.status, QStringList{QStringLiteral("Can not connect selected port !!!")});
+        QCOMPARE(rig.host.serverWaitStarts, 1);
+        QCOMPARE(rig.host.serverWaitEnds, 1);
+        QVERIFY(!rig.link.LinkBusy());
+        QVERIFY(!rig.link.LinkOpen());
+        QTRY_COMPARE(peer.openConnectionCount(), 0);
+    }
+
+    // The wait runs the event loop; an operation begun from it (a timer
+    // tick, a menu command) finds the link busy and does nothing.
+    void operationBegunDuringTheWaitIsRefused()
+    {
+        ScriptedLinePeer peer;
+        Rig rig(peer.port());
+        int asked = 0;
+        int nestedBegun = 0;
+        rig.host.stop = [&] {
+            ++asked;
+            nestedBegun += rig.link.BeginDeviceOperation() ? 1 : 0;
+            return true;
+        };
+        QVERIFY(!rig.link.BeginDeviceOperation());
+        QCOMPARE(asked, 1);
+        QCOMPARE(nestedBegun, 0);
+        QCOMPARE(peer.connectionCount(), 1);
+        QCOMPARE(rig.host.connectErrors.size(), 1);
+        QVERIFY(!rig.link.LinkBusy());
     }
 
     void openErrors_data()

@@ -74,6 +74,9 @@ private Q_SLOTS:
         QTest::newRow("program page beyond image") << "[Block]\nProgram=32\n" << "ProgramPage" << 29;
         QTest::newRow("log period 0 as stored") << "[Config]\nPeriodLog=0\n" << "PeriodLog" << 0;
         QTest::newRow("log period 500 as stored") << "[Config]\nPeriodLog=500\n" << "PeriodLog" << 500;
+        QTest::newRow("server wait") << "[Comm]\nServerWait=300\n" << "ServerWait" << 300;
+        QTest::newRow("server wait 0") << "[Comm]\nServerWait=0\n" << "ServerWait" << 1;
+        QTest::newRow("server wait beyond an hour") << "[Comm]\nServerWait=70000\n" << "ServerWait" << 3600;
     }
     void readingRules()
     {
@@ -88,6 +91,7 @@ private Q_SLOTS:
             {QStringLiteral("Retrying"), form.CommSetup.Retrying},
             {QStringLiteral("Address"), form.CommSetup.Address},
             {QStringLiteral("Type"), form.CommSetup.Type},
+            {QStringLiteral("ServerWait"), form.CommSetup.ServerWait},
             {QStringLiteral("BlockStart"), form.BlockStart},
             {QStringLiteral("BlockCount"), form.BlockCount},
             {QStringLiteral("AsciiTabPage"), form.AsciiTabPage},

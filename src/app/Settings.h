@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QString>
+
+#include <algorithm>
 #include <cstdint>
 
 constexpr uint16_t kDefaultSettleTime = 250;
 constexpr int kMaxSettleTime = 10000;
+// The longest wait for the turn at a comm server, in seconds (settings file
+// and command line alike).
+constexpr uint16_t kDefaultServerWait = 120;
+constexpr int kServerWaitMinS = 1;
+constexpr int kServerWaitMaxS = 3600;
 
 // Link settings of the main controller. Field widths follow the settings
 // file: a value too large for its field keeps only its low bits.
@@ -23,6 +30,7 @@ struct TCommSetup {
     // After an exchange that timed out, the line must be quiet this long (ms)
     // before the next request: a late reply then answers nothing.
     uint16_t SettleTime = kDefaultSettleTime;
+    uint16_t ServerWait = kDefaultServerWait;  // s: longest wait for our turn at the comm server
     uint8_t MaskZuduredAddress = 0xE0;
     uint8_t ComParam = 0;
     uint8_t ComMeasure = 48;
@@ -43,6 +51,13 @@ struct TCommSetup {
 inline uint16_t SettleTimeSetting(int stored)
 {
     return stored >= 0 && stored <= kMaxSettleTime ? uint16_t(stored) : kDefaultSettleTime;
+}
+
+// The wait for the turn at a comm server as the settings file holds it,
+// brought into 1 to 3600 s; read, never written, like the settle time.
+inline uint16_t ServerWaitSetting(int stored)
+{
+    return uint16_t(std::clamp(stored, kServerWaitMinS, kServerWaitMaxS));
 }
 
 // Configuration record of the main controller.

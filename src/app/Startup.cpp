@@ -166,6 +166,7 @@ void TFormConfigZudured::readCommSection(TIniFile &ini)
     c.TimeOut = uint16_t(comm.integer(QStringLiteral("TimeOut"), 100));
     c.Retrying = uint8_t(comm.integer(QStringLiteral("Retrying"), 1));
     c.SettleTime = SettleTimeSetting(ini.ReadInteger(kComm, QStringLiteral("SettleTime"), kDefaultSettleTime));
+    c.ServerWait = ServerWaitSetting(ini.ReadInteger(kComm, QStringLiteral("ServerWait"), kDefaultServerWait));
     c.MaskZuduredAddress = uint8_t(comm.integer(QStringLiteral("MaskZuduredAddress"), 224));
     c.ComParam = uint8_t(comm.integer(QStringLiteral("ComParam"), 0));
     c.ComMeasure = uint8_t(comm.integer(QStringLiteral("ComMeasure"), 48));

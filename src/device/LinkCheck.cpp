@@ -27,6 +27,7 @@ QString linkName(const TCommSetup &setup)
 LinkCheckResult checkLink(TCommSetup setup, const TransportFactory &factory)
 {
     setup.Retrying = std::clamp<uint8_t>(setup.Retrying, 1, kLinkCheckAttempts);
+    setup.ServerWait = std::min(setup.ServerWait, kLinkCheckServerWaitS);
     setup.LinkOpen = false;
     QuietHost host;
     DeviceLink link(setup, host);

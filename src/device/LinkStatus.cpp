@@ -38,9 +38,14 @@ void LinkStatus::waitBegun()
     m_state = State::Waiting;
 }
 
+void LinkStatus::serverWaitBegun()
+{
+    m_state = State::ServerWaiting;
+}
+
 void LinkStatus::waitEnded()
 {
-    if (m_state == State::Waiting)
+    if (m_state == State::Waiting || m_state == State::ServerWaiting)
         m_state = State::Busy;
 }
 
@@ -89,6 +94,8 @@ QString LinkStatus::stateText(const TCommSetup &setup) const
         return QStringLiteral("Busy");
     case State::Waiting:
         return QStringLiteral("Waiting for the display on %1\u2026 (Esc to stop)").arg(locationText(setup));
+    case State::ServerWaiting:
+        return QStringLiteral("Waiting for the comm server at %1\u2026 (Esc to stop)").arg(locationText(setup));
     case State::Failed:
         return QStringLiteral("Last operation failed");
     case State::Idle:

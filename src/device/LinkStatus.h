@@ -16,7 +16,7 @@
 // good earlier in the same command stays current when a later step fails.
 class LinkStatus {
 public:
-    enum class State { Idle, Busy, Waiting, Failed };
+    enum class State { Idle, Busy, Waiting, ServerWaiting, Failed };
     enum Reading { Temp, RH, EMC, Clock };
     static constexpr int ReadingCount = 4;
 
@@ -29,6 +29,9 @@ public:
     // operation is a command of its own.
     void operationBegun();
     void waitBegun();
+    // The link waits for its turn at the comm server.
+    void serverWaitBegun();
+    // Either wait is over.
     void waitEnded();
     // The bracket closed, or the link could not be opened (failed).
     void operationEnded(bool failed, const QDateTime &now);

@@ -1,10 +1,13 @@
 #include "app/ZavError.h"
+#include "link/LinkHost.h"
 #include "link/Transport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -13,6 +16,8 @@ const QByteArray kLineEnd("\r\n");
 class CommServerTransport : public Transport {
 public:
     explicit CommServerTransport(const TCommSetup &setup) : m_setup(setup) {}
+
+    void setHost(LinkHost &host) override { m_host = &host; }
 
     void open() override
     {
@@ -41,10 +46,7 @@ public:
                 refuseOnLoginError(m_pending.left(m_pending.indexOf(kLineEnd)));
                 throw;
             }
-            const std::optional<QByteArray> answer = readLine(kServerSlackMs);
-            if (!answer)
-                throw ZavError(QStringLiteral("The comm server did not answer the login."));
-            refuseOnLoginError(*answer);
+            refuseOnLoginError(awaitTurn());
         } catch (...) {
             m_socket.abort();
             throw;
@@ -90,6 +92,53 @@ public:
     }
 
 private:
+    // The server answers the login when the line is ours; while it serves
+    // other clients that takes as long as its queue does. A server with a
+    // free line answers at once; beyond that the host is told that the link
+    // waits, and may stop it, until ServerWait has passed.
+    QByteArray awaitTurn()
+    {
+        const QDeadlineTimer deadline(std::chrono::seconds(m_setup.ServerWait));
+        const auto slice = [&deadline](int ms) { return int(std::min<qint64>(ms, deadline.remainingTime())); };
+        if (std::optional<QByteArray> answer = readLine(slice(kServerTurnQuietMs)))
+            return *answer;
+        const ServerWait wait(m_host);
+        while (!deadline.hasExpired()) {
+            // The host's window stays alive and notices Escape.
+            QCoreApplication::processEvents();
+            if (m_host && m_host->stopRequested())
+                throw ZavError(QStringLiteral("Stopped waiting for the comm server %1.").arg(where()));
+            if (std::optional<QByteArray> answer = readLine(slice(kServerTurnSliceMs)))
+                return *answer;
+        }
+        throw ZavError(QStringLiteral("The comm server %1 did not answer the login within %2 s; it may still be "
+                                      "serving another client.")
+                           .arg(where())
+                           .arg(m_setup.ServerWait));
+    }
+
+    // Tells the host of a wait for the link's turn, from its start to its end.
+    class ServerWait {
+    public:
+        explicit ServerWait(LinkHost *host) : m_waitHost(host)
+        {
+            if (m_waitHost)
+                m_waitHost->serverWaitStarting();
+        }
+        ~ServerWait()
+        {
+            if (m_waitHost)
+                m_waitHost->serverWaitEnded();
+        }
+        ServerWait(const ServerWait &) = delete;
+        ServerWait &operator=(const ServerWait &) = delete;
+
+    private:
+        LinkHost *m_waitHost;
+    };
+
+    QString where() const { return m_setup.TCPHost + QLatin1Char(':') + m_setup.TCPPort.trimmed(); }
+
     // The server's answer to the login is otherwise not looked at; a refusal
     // names its reason after "LOGIN=ERROR".
     static void refuseOnLoginError(const QByteArray &answer)
@@ -168,6 +217,7 @@ private:
     }
 
     const TCommSetup &m_setup;
+    LinkHost *m_host = nullptr;
     QTcpSocket m_socket;
     QByteArray m_pending;
     int m_sentCount = 0;    // frame bytes of the request awaiting its reply

@@ -71,6 +71,7 @@ bool DeviceLink::OpenLink()
     if (m_transport)
         m_transport->close();
     m_transport = m_factory(m_setup);
+    m_transport->setHost(m_host);
     m_lastOpenError.clear();
     try {
         m_transport->open();
@@ -286,12 +287,15 @@ bool DeviceLink::BeginDeviceOperation()
 {
     if (m_busy || m_shuttingDown)
         return false;
+    // Taken before the open: waiting for the comm server runs the event
+    // loop, and an operation begun meanwhile must find the link busy.
+    m_busy = true;
     if (!OpenLink()) {
+        m_busy = false;
         m_host.appendStatus(QStringLiteral("Can not connect selected port !!!"));
         m_host.operationEnded(true);
         return false;
     }
-    m_busy = true;
     m_failed = false;
     ++m_operationId;
     m_host.setBusyCursor(true);

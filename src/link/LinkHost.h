@@ -17,13 +17,19 @@ public:
     virtual void waitStarting() {}
     // The wait for the device is over, answered or not.
     virtual void waitEnded() {}
+    // The link waits for its turn at the comm server, which serves another
+    // client (the text names TCommSetup's host and port): stopRequested() is
+    // asked at every pass; serverWaitEnded() follows, the turn come or not.
+    virtual void serverWaitStarting() {}
+    virtual void serverWaitEnded() {}
     // The bracket of a device operation opened.
     virtual void operationBegun() {}
     // The bracket closed; failed when something in it went wrong (the wait
     // gave up, an exchange got no valid reply, the link was lost). A link
     // that cannot be opened ends a bracket that never opened, as failed.
     virtual void operationEnded(bool /*failed*/) {}
-    // Asked at every pass of the wait for the device; true ends the wait
-    // (the operator pressed Escape, a command line's time ran out).
+    // Asked at every pass of the wait for the device or for the comm
+    // server; true ends the wait (the operator pressed Escape, a command
+    // line's time ran out or it was told to stop).
     virtual bool stopRequested() { return false; }
 };

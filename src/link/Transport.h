@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 
+class LinkHost;
+
 // One way of reaching the device. Opening errors and errors while moving
 // bytes are thrown as ZavError with a text the operator can act on; a reply
 // that is late, short or malformed is no error: the byte count tells.
@@ -16,6 +18,10 @@ public:
     virtual ~Transport() = default;
 
     virtual void open() = 0;
+    // The host of the link, for a transport whose open() may wait for its
+    // turn (the comm server serving another client): it is told of the wait
+    // and asked whether to stop. Set before open().
+    virtual void setHost(LinkHost &) {}
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
     // Sends the first `length` bytes of the frame. The comm server sends the
@@ -65,6 +71,12 @@ constexpr int kServerConnectTimeoutMs = 10000;
 // How long the comm server may stay silent beyond the device's own
 // time-outs and retries before an exchange counts as failed.
 constexpr int kServerSlackMs = 10000;
+// The comm server answers the login once the line is ours. A server with a
+// free line answers within kServerTurnQuietMs; beyond it the link waits for
+// its turn (up to TCommSetup::ServerWait), saying so to its host and asking
+// it every kServerTurnSliceMs whether to stop.
+constexpr int kServerTurnQuietMs = 300;
+constexpr int kServerTurnSliceMs = 100;
 
 QByteArray ServerLoginLine(const TCommSetup &setup);
 QByteArray ServerRequestLine(const FrameBuffer &frame, int length);

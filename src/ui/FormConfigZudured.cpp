@@ -401,6 +401,9 @@ void TFormConfigZudured::saveStatusMemo()
 
 void TFormConfigZudured::showConnectError(const QString &text)
 {
+    // A wait for the comm server that closing the window ended needs no box.
+    if (Link.ShuttingDown())
+        return;
     // One box for a whole command: it stops at the step that could not connect.
     if (m_command)
         m_command->stop(CommandSteps::StopReason::NotConnected);

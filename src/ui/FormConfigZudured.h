@@ -193,6 +193,8 @@ public:
     void waitStarting() override;
     bool stopRequested() override;
     void waitEnded() override;
+    void serverWaitStarting() override;
+    void serverWaitEnded() override;
     void operationBegun() override;
     void operationEnded(bool failed) override;
 
@@ -237,6 +239,8 @@ public:
     LinkStatus Status;
     // Brings the status bar and the stale marks in line with Status.
     void refreshLinkStatus();
+    // A wait that Escape ends begins: a press made before it is forgotten.
+    void watchEscape();
 
     // ---- controls ----------------------------------------------------------
     TPanelSonda *PanelSondaTemp = nullptr;

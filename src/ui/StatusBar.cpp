@@ -70,13 +70,25 @@ void TFormConfigZudured::noteReadingGood(LinkStatus::Reading reading)
 
 void TFormConfigZudured::waitStarting()
 {
+    watchEscape();
+    Status.waitBegun();
+    refreshLinkStatus();
+}
+
+void TFormConfigZudured::serverWaitStarting()
+{
+    watchEscape();
+    Status.serverWaitBegun();
+    refreshLinkStatus();
+}
+
+void TFormConfigZudured::watchEscape()
+{
     EscapeWatcher::install();
     // A press while the command's last block was on its way still ends it.
     if (m_command && EscapeWatcher::takePressed())
         m_command->stop(CommandSteps::StopReason::Stopped);
     EscapeWatcher::reset();
-    Status.waitBegun();
-    refreshLinkStatus();
 }
 
 bool TFormConfigZudured::stopRequested()
@@ -84,7 +96,8 @@ bool TFormConfigZudured::stopRequested()
     const bool stop = EscapeWatcher::takePressed() || (m_progress && m_progress->canceled());
     if (stop && m_command)
         m_command->stop(CommandSteps::StopReason::Stopped);
-    return stop || (m_command && m_command->stopped());
+    // Closing the window ends a wait for the comm server too.
+    return stop || (m_command && m_command->stopped()) || Link.ShuttingDown();
 }
 
 void TFormConfigZudured::waitEnded()
@@ -93,6 +106,12 @@ void TFormConfigZudured::waitEnded()
     refreshLinkStatus();
     // The dialog may be due before the blocks, which hold the event loop.
     showCommandProgress();
+}
+
+void TFormConfigZudured::serverWaitEnded()
+{
+    Status.waitEnded();
+    refreshLinkStatus();
 }
 
 void TFormConfigZudured::operationBegun()

@@ -4,14 +4,20 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // A LinkHost that keeps what the link showed: status lines, connection
-// error texts and the busy cursor's state.
+// error texts, the busy cursor's state and the waits for the comm server;
+// `stop`, when set, answers the link's stop question.
 class RecordingLinkHost : public LinkHost {
 public:
     QStringList status;
     QStringList connectErrors;
     bool busyCursor = false;
     int busyChanges = 0;
+    int serverWaitStarts = 0;
+    int serverWaitEnds = 0;
+    std::function<bool()> stop;
 
     void appendStatus(const QString &line) override { status << line; }
     void showConnectError(const QString &text) override { connectErrors << text; }
@@ -20,4 +26,7 @@ public:
         busyCursor = busy;
         ++busyChanges;
     }
+    void serverWaitStarting() override { ++serverWaitStarts; }
+    void serverWaitEnded() override { ++serverWaitEnds; }
+    bool stopRequested() override { return stop && stop(); }
 };

@@ -1,6 +1,7 @@
 #include "Invocation.h"
 
 #include "ExitCode.h"
+#include "app/Settings.h"
 
 #include <QFileInfo>
 
@@ -11,7 +12,7 @@ const QMap<QString, bool> kGlobalOptions = {
     {QStringLiteral("baud"), true},     {QStringLiteral("timeout"), true}, {QStringLiteral("retries"), true},
     {QStringLiteral("settle"), true},   {QStringLiteral("jobs"), true},   {QStringLiteral("targets"), true},
     {QStringLiteral("json"), false},    {QStringLiteral("verbose"), false}, {QStringLiteral("help"), false},
-    {QStringLiteral("version"), false},
+    {QStringLiteral("version"), false}, {QStringLiteral("server-wait"), true},
 };
 // Options of the commands, allowed after the command word.
 const QMap<QString, bool> kCommandOptions = {
@@ -50,6 +51,8 @@ void setGlobal(Invocation &inv, const QString &name, const QString &value)
         if (value.isEmpty())
             usageError(QStringLiteral("--targets wants a file, or - for standard input"));
         inv.targetList = value;
+    } else if (name == QLatin1String("server-wait")) {
+        inv.link.serverWaitS = parseWholeNumber(value, kServerWaitMinS, kServerWaitMaxS, QStringLiteral("--server-wait"));
     } else if (name == QLatin1String("json")) {
         inv.json = true;
     } else if (name == QLatin1String("verbose")) {
@@ -201,6 +204,7 @@ QString usageText()
         "  --timeout MS           reply time-out in ms (100)\n"
         "  --retries N            attempts per exchange on a serial port (3)\n"
         "  --settle MS            quiet time the line needs after a time-out (250)\n"
+        "  --server-wait S        longest wait in seconds for the turn at a comm server (120)\n"
         "  --json                 output as JSON, one object per target\n"
         "  --verbose              trace every frame on standard error\n"
         "  -c FILE                settings file, as the tool takes it\n"

@@ -28,6 +28,7 @@ struct LinkOptions {
     std::optional<int> timeoutMs;
     std::optional<int> retries;
     std::optional<int> settleMs;
+    std::optional<int> serverWaitS;
 };
 
 // The whole command line, checked for form: every option known and every

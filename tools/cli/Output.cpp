@@ -144,6 +144,12 @@ void Output::failure(const QString &text, int exitCode)
     write(false, record.add(QStringLiteral("error"), text).add(QStringLiteral("exit"), exitCode).text() + '\n');
 }
 
+void Output::note(const QString &text)
+{
+    endProgress();
+    print(true, "zudured-cli: " + (prefix() + text).toLocal8Bit() + '\n');
+}
+
 void Output::progress(const QString &text)
 {
     if (!m_terminal)

@@ -36,7 +36,8 @@ QByteArray jsonString(const QString &text);
 // Targets run side by side, each with an Output of its own that holds what
 // it prints (held()) until the runner passes it on in the targets' order,
 // so that one target's lines stay together and the order is the same at
-// every run.
+// every run. A note of what a target waits for is the exception: it goes
+// to standard error at once, as one line naming the target.
 class Output {
 public:
     Output(bool json, bool severalTargets, const Target *target = nullptr, bool hold = false);
@@ -54,6 +55,8 @@ public:
     // The target failed: its error line, and with --json its record
     // {"target": ..., "error": ..., "exit": N} on standard output.
     void failure(const QString &text, int exitCode);
+    // One line on standard error saying what the target waits for, at once.
+    void note(const QString &text);
 
     void progress(const QString &text);
     void endProgress();

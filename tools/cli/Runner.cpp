@@ -26,7 +26,7 @@ ExitCode runOnTarget(Command &command, const Target &target, const CliSettings &
 {
     try {
         stopsignal::checkpoint();
-        TargetDevice device(setupFor(target, settings, inv.link));
+        TargetDevice device(setupFor(target, settings, inv.link), out);
         device.begin(command.waitMs());
         return command.run(device, target, out);
     } catch (const CliError &error) {

@@ -1,11 +1,13 @@
 #include "TargetDevice.h"
 
 #include "ExitCode.h"
+#include "Output.h"
 #include "StopSignal.h"
 #include "app/ZavError.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 [[noreturn]] void noAnswer(const QString &what)
@@ -26,17 +28,36 @@ auto linkGuard(F &&f) -> decltype(f())
 }
 } // namespace
 
-TargetDevice::TargetDevice(const TCommSetup &setup)
+TargetDevice::TargetDevice(const TCommSetup &setup, Output &out)
     : m_setup(setup)
     , m_link(m_setup, *this)
+    , m_out(out)
 {
 }
 
 TargetDevice::~TargetDevice() = default;
 
+// The wait for the comm server's turn has its own bound (ServerWait), not
+// the display's.
 bool TargetDevice::stopRequested()
 {
-    return m_waitDeadline.hasExpired() || stopsignal::requested();
+    return stopsignal::requested() || (!m_waitingForServer && m_waitDeadline.hasExpired());
+}
+
+void TargetDevice::serverWaitStarting()
+{
+    m_waitingForServer = true;
+    // Said once, though an open tried again within the wait waits again.
+    if (std::exchange(m_serverWaited, true))
+        return;
+    m_out.note(QStringLiteral("waiting for the comm server at %1:%2 (at most %3 s)\u2026")
+                   .arg(m_setup.TCPHost, m_setup.TCPPort)
+                   .arg(m_setup.ServerWait));
+}
+
+void TargetDevice::serverWaitEnded()
+{
+    m_waitingForServer = false;
 }
 
 template <typename T>
@@ -68,6 +89,9 @@ void TargetDevice::begin(int waitMs)
 {
     m_waitDeadline.setRemainingTime(waitMs);
     open(waitMs > 0);
+    // The time spent waiting for the comm server's turn is not the display's.
+    if (m_serverWaited)
+        m_waitDeadline.setRemainingTime(waitMs);
     linkGuard([&] {
         if (waitMs <= 0) {
             if (!m_session.isPresent()) {

@@ -14,12 +14,15 @@
 #include <memory>
 #include <optional>
 
+class Output;
+
 // One display as the command line works with it: one device operation
 // open for the whole command, closed by the destructor, and each step's
 // failure turned into a CliError with its exit code (3 no answer, 4 link).
+// A wait for the turn at a comm server is said on standard error.
 class TargetDevice : private LinkHost {
 public:
-    explicit TargetDevice(const TCommSetup &setup);
+    TargetDevice(const TCommSetup &setup, Output &out);
     ~TargetDevice() override;
     TargetDevice(const TargetDevice &) = delete;
     TargetDevice &operator=(const TargetDevice &) = delete;
@@ -44,6 +47,8 @@ private:
     void showConnectError(const QString &text) override { m_connectError = text; }
     void setBusyCursor(bool) override {}
     bool stopRequested() override;
+    void serverWaitStarting() override;
+    void serverWaitEnded() override;
     void open(bool untilDeadline);
     // A link error when the comm server said its line is gone.
     void lineLostGuard() const;
@@ -56,7 +61,12 @@ private:
     DeviceLink m_link;
     DeviceSession m_session{m_link};
     std::optional<DeviceOperation> m_operation;
+    Output &m_out;
+    // Set by begin() for the wait for the display (and for a link that is
+    // not there yet); the turn at a comm server has its own bound.
     QDeadlineTimer m_waitDeadline;
+    bool m_waitingForServer = false;
+    bool m_serverWaited = false;    // the open waited for the comm server's turn
     QString m_connectError;
     // Pages travel through an image, as in the tool.
     std::unique_ptr<ConfigImage> m_image = std::make_unique<ConfigImage>();

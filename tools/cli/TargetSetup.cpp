@@ -54,6 +54,7 @@ void readSettings(const TIniFile &ini, CliSettings &s)
     c.ComPutFlash = uint8_t(ini.ReadInteger(kComm, QStringLiteral("ComPutFlash"), c.ComPutFlash));
     c.LenByteGet = ini.ReadInteger(kComm, QStringLiteral("LenByteGet"), c.LenByteGet);
     c.LenBytePut = ini.ReadInteger(kComm, QStringLiteral("LenBytePut"), c.LenBytePut);
+    c.ServerWait = ServerWaitSetting(ini.ReadInteger(kComm, QStringLiteral("ServerWait"), c.ServerWait));
     s.asciiTabPage = pageSetting(ini, QStringLiteral("AsciiTab"), s.asciiTabPage);
     s.programPage = pageSetting(ini, QStringLiteral("Program"), s.programPage);
 }
@@ -132,5 +133,7 @@ TCommSetup setupFor(const Target &target, const CliSettings &settings, const Lin
         c.Retrying = uint8_t(*options.retries);
     if (options.settleMs)
         c.SettleTime = uint16_t(*options.settleMs);
+    if (options.serverWaitS)
+        c.ServerWait = uint16_t(*options.serverWaitS);
     return c;
 }

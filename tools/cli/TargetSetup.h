@@ -25,5 +25,6 @@ QList<Target> resolveTargets(const Invocation &invocation, const CliSettings &se
 
 // The link settings for one target: the target's port or server, the
 // command line's options over the settings file's values over the
-// command line's defaults (address 1, 57600 baud, 100 ms, 3 attempts).
+// command line's defaults (address 1, 57600 baud, 100 ms, 3 attempts,
+// 120 s for the turn at a comm server).
 TCommSetup setupFor(const Target &target, const CliSettings &settings, const LinkOptions &options);
