@@ -726,7 +726,7 @@ private Q_SLOTS:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 128 + signal);
         const QByteArray err = process.readAllStandardError();
-        QVERIFY2(err.endsWith("zudured-cli: interrupted\n"), err.constData());
+        QCOMPARE(err, QByteArray("zudured-cli: interrupted\n"));
         const QDir folder(m_home.path());
         QCOMPARE(folder.entryList({QStringLiteral("cut-%1*").arg(signal)}, QDir::Files | QDir::Hidden), QStringList());
     }
@@ -823,6 +823,30 @@ private Q_SLOTS:
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(process.readAllStandardError(), QByteArray());
+    }
+
+    // A comm server whose queue is full refuses with "busy"; the command
+    // tries again until its turn comes.
+    void busyServerIsTriedAgain()
+    {
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        CommServerProcess server(sim.ptyPath(), {QStringLiteral("--max-waiting"), QStringLiteral("0")});
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        LineClient holder;
+        QVERIFY(holder.connectTo(server.host(), server.port()));
+        QVERIFY(holder.sendLine("USER=x BAUD=57600 PARITY=EVEN DATAB=8 STOPB=1 TOUT=100 RET=1"));
+        QVERIFY(holder.readLine().startsWith("LOGIN=OK"));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments({"--server", QStringLiteral("%1:%2").arg(server.host()).arg(server.port()), "measure"});
+        process.start();
+        QTest::qWait(1500);
+        QCOMPARE(process.state(), QProcess::Running);
+        holder.disconnect();
+        QVERIFY(process.waitForFinished(20000));
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+        QVERIFY(process.readAllStandardOutput().contains(" Temp="));
     }
 
     // The wait for the turn ends once --server-wait (or ServerWait of the

@@ -78,6 +78,10 @@ constexpr int kServerSlackMs = 10000;
 constexpr int kServerTurnQuietMs = 300;
 constexpr int kServerTurnSliceMs = 100;
 
+// What opening the link says when the comm server refuses a client because
+// its queue is full; a caller may try again later.
+QString ServerBusyText();
+
 QByteArray ServerLoginLine(const TCommSetup &setup);
 QByteArray ServerRequestLine(const FrameBuffer &frame, int length);
 

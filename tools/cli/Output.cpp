@@ -136,6 +136,11 @@ void Output::error(const QString &text)
 void Output::failure(const QString &text, int exitCode)
 {
     error(text);
+    record(text, exitCode);
+}
+
+void Output::record(const QString &text, int exitCode)
+{
     if (!m_json)
         return;
     JsonLine record;

@@ -55,6 +55,8 @@ public:
     // The target failed: its error line, and with --json its record
     // {"target": ..., "error": ..., "exit": N} on standard output.
     void failure(const QString &text, int exitCode);
+    // With --json only: the record of a failed target, without its line.
+    void record(const QString &text, int exitCode);
     // One line on standard error saying what the target waits for, at once.
     void note(const QString &text);
 

@@ -30,7 +30,12 @@ ExitCode runOnTarget(Command &command, const Target &target, const CliSettings &
         device.begin(command.waitMs());
         return command.run(device, target, out);
     } catch (const CliError &error) {
-        out.failure(error.text(), error.code() == ExitCode::Interrupted ? stopsignal::exitCode() : int(error.code()));
+        // The run says "interrupted" once at its end; a target cut short
+        // only gives its record.
+        if (error.code() == ExitCode::Interrupted)
+            out.record(error.text(), stopsignal::exitCode());
+        else
+            out.failure(error.text(), int(error.code()));
         return error.code();
     }
 }

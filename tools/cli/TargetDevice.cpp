@@ -4,8 +4,10 @@
 #include "Output.h"
 #include "StopSignal.h"
 #include "app/ZavError.h"
+#include "link/Transport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -109,17 +111,22 @@ void TargetDevice::begin(int waitMs)
 }
 
 // With a wait, a port that is not there yet or a comm server that is not
-// up yet is tried again until the wait is over.
+// up yet is tried again until the wait is over. A comm server whose queue
+// is full ("busy") is tried again in any case, for as long as the wait for
+// its turn may last (ServerWait).
 void TargetDevice::open(bool untilDeadline)
 {
     constexpr int kRetryMs = 200;
+    const QDeadlineTimer turnDeadline(std::chrono::seconds(m_setup.ServerWait));
     for (;;) {
         m_operation.emplace(m_link);
         if (*m_operation)
             return;
         m_operation.reset();
-        if (!untilDeadline || m_waitDeadline.hasExpired() || !stopsignal::sleepFor(int(
-                std::min<qint64>(kRetryMs, m_waitDeadline.remainingTime())))) {
+        const bool busy = m_connectError == ServerBusyText();
+        const QDeadlineTimer &deadline = busy ? turnDeadline : m_waitDeadline;
+        if ((!untilDeadline && !busy) || deadline.hasExpired()
+            || !stopsignal::sleepFor(int(std::min<qint64>(kRetryMs, deadline.remainingTime())))) {
             stopsignal::checkpoint();
             throw CliError(ExitCode::LinkError, m_connectError.isEmpty() ? QStringLiteral("the link cannot be opened")
                                                                          : m_connectError);
