@@ -11,23 +11,6 @@
 namespace appfiles {
 
 namespace {
-bool writeAt(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 bool readWhole(int fd, qsizetype size, QByteArray &bytes)
 {
     bytes.resize(size);
@@ -52,6 +35,25 @@ QString systemText(int error)
 }
 } // namespace
 
+bool writeWhole(int fd, const QByteArray &bytes, qint64 offset)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const char *from = bytes.constData() + done;
+        const size_t count = size_t(bytes.size() - done);
+        const ssize_t n = offset < 0 ? ::write(fd, from, count) : ::pwrite(fd, from, count, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
 bool rewriteInPlace(const QString &path, const QByteArray &bytes, QString &why)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
@@ -65,12 +67,12 @@ bool rewriteInPlace(const QString &path, const QByteArray &bytes, QString &why)
     int error = haveOld ? 0 : errno;
     if (error == 0 && bytes.size() > old.size())
         error = ::posix_fallocate(fd, 0, off_t(bytes.size()));     // returns its error, errno stays
-    if (error == 0 && !writeAt(fd, bytes))
+    if (error == 0 && !writeWhole(fd, bytes, 0))
         error = errno;
     if (error == 0 && ::ftruncate(fd, off_t(bytes.size())) != 0)
         error = errno;
     // Nothing is written unless the old contents were read.
-    if (error != 0 && haveOld && (!writeAt(fd, old) || ::ftruncate(fd, off_t(old.size())) != 0))
+    if (error != 0 && haveOld && (!writeWhole(fd, old, 0) || ::ftruncate(fd, off_t(old.size())) != 0))
         why = QStringLiteral(" (the old contents could not be put back)");
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;

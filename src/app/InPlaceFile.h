@@ -13,4 +13,9 @@ namespace appfiles {
 // put back. Returns false with the system's reason in `why`.
 bool rewriteInPlace(const QString &path, const QByteArray &bytes, QString &why);
 
+// Writes all of `bytes` at `offset`, or at the file's position when
+// `offset` is negative; false with errno set (ENOSPC for a write that
+// takes nothing) when the system takes less.
+bool writeWhole(int fd, const QByteArray &bytes, qint64 offset = -1);
+
 } // namespace appfiles

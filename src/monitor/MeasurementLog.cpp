@@ -1,5 +1,6 @@
 #include "monitor/MeasurementLog.h"
 
+#include "app/InPlaceFile.h"
 #include "app/RegularFile.h"
 #include "app/ZavError.h"
 
@@ -24,24 +25,6 @@ QByteArray encodeLine(const QString &line)
 [[noreturn]] void throwSystemError(int error, const QString &path)
 {
     throw ZavError(QString::fromLocal8Bit(std::strerror(error)) + QStringLiteral(": ") + path);
-}
-
-// Writes all of text; false with errno set when the system takes less.
-bool writeWhole(int fd, const QByteArray &text)
-{
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
 }
 } // namespace
 
@@ -97,7 +80,7 @@ bool appendLogLine(const QString &logFile, const QDateTime &now, const QString &
     if (create)
         text = encodeLine(logDateLine(now.date())) + encodeLine(logHeaderLine());
     text += encodeLine(logDataLine(now.time(), temp, rh, emc));
-    const bool written = writeWhole(fd, text);
+    const bool written = appfiles::writeWhole(fd, text);
     const int writeError = errno;
     // A full disk may take part of the text: cut it off again, so that the
     // next line never lands on a half one.
