@@ -122,6 +122,16 @@ class TestCommServer : public QObject {
         return true;
     }
 
+    // The tool's link settings for the running comm server.
+    TCommSetup serverSetup() const
+    {
+        TCommSetup setup;
+        setup.Type = 1;
+        setup.TCPHost = m_server->host();
+        setup.TCPPort = QString::number(m_server->port());
+        return setup;
+    }
+
     bool loggedIn(LineClient &client, const QByteArray &loginLine = kLogin)
     {
         if (!client.connectTo(m_server->host(), m_server->port()) || !client.sendLine(loginLine))
@@ -185,10 +195,7 @@ private Q_SLOTS:
     void toolLinkThroughTheChain()
     {
         QVERIFY(startChain());
-        TCommSetup setup;
-        setup.Type = 1;
-        setup.TCPHost = m_server->host();
-        setup.TCPPort = QString::number(m_server->port());
+        TCommSetup setup = serverSetup();
         RecordingLinkHost host;
         DeviceLink link(setup, host);
 
@@ -224,10 +231,7 @@ private Q_SLOTS:
     void toolLinkToASilentDevice()
     {
         QVERIFY(startChain({QStringLiteral("--silent"), QStringLiteral("--verbose")}));
-        TCommSetup setup;
-        setup.Type = 1;
-        setup.TCPHost = m_server->host();
-        setup.TCPPort = QString::number(m_server->port());
+        TCommSetup setup = serverSetup();
         setup.TimeOut = 30;
         setup.Retrying = 2;
         RecordingLinkHost host;
@@ -425,10 +429,7 @@ private Q_SLOTS:
         // The tool's wait runs the event loop, so the holder can leave then.
         QTimer::singleShot(11000, &holder.socket(), [&holder] { holder.disconnect(); });
 
-        TCommSetup setup;
-        setup.Type = 1;
-        setup.TCPHost = m_server->host();
-        setup.TCPPort = QString::number(m_server->port());
+        TCommSetup setup = serverSetup();
         RecordingLinkHost host;
         DeviceLink link(setup, host);
         QVERIFY(link.BeginDeviceOperation());
@@ -552,10 +553,7 @@ private Q_SLOTS:
         QVERIFY(refused.waitForClose());
 
         // The tool says so in its connection error.
-        TCommSetup setup;
-        setup.Type = 1;
-        setup.TCPHost = m_server->host();
-        setup.TCPPort = QString::number(m_server->port());
+        TCommSetup setup = serverSetup();
         RecordingLinkHost host;
         DeviceLink link(setup, host);
         QVERIFY(!link.OpenLink());

@@ -148,7 +148,7 @@ private:
             return;
         const QString reason = QString::fromLatin1(answer.mid(kRefused.size())).trimmed();
         if (reason == QLatin1String("busy"))
-            throw ZavError(ServerBusyText());
+            throw ServerBusy();
         throw ZavError(QStringLiteral("The comm server refused the login: %1").arg(reason));
     }
 

@@ -73,11 +73,13 @@ bool DeviceLink::OpenLink()
     m_transport = m_factory(m_setup);
     m_transport->setHost(m_host);
     m_lastOpenError.clear();
+    m_openRefusedBusy = false;
     try {
         m_transport->open();
     } catch (const ZavError &error) {
         m_transport->close();
         m_lastOpenError = error.text();
+        m_openRefusedBusy = dynamic_cast<const ServerBusy *>(&error) != nullptr;
         m_host.showConnectError(error.text());
         m_setup.LinkOpen = false;
         return false;

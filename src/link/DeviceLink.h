@@ -84,6 +84,8 @@ public:
     uint64_t operationId() const { return m_operationId; }
     // Why the last OpenLink failed; empty after one that succeeded.
     const QString &lastOpenError() const { return m_lastOpenError; }
+    // The last OpenLink failed because the comm server's queue was full.
+    bool openRefusedBusy() const { return m_openRefusedBusy; }
 
 private:
     void send(const QByteArray *line);
@@ -100,6 +102,7 @@ private:
     bool m_shuttingDown = false;
     uint64_t m_operationId = 0;
     QString m_lastOpenError;
+    bool m_openRefusedBusy = false;
     QString m_fault;
     bool m_attemptTimedOut = false;
     bool m_serverLineLost = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Settings.h"
+#include "app/ZavError.h"
 #include "link/FrameTypes.h"
 
 #include <QByteArray>
@@ -78,9 +79,12 @@ constexpr int kServerSlackMs = 10000;
 constexpr int kServerTurnQuietMs = 300;
 constexpr int kServerTurnSliceMs = 100;
 
-// What opening the link says when the comm server refuses a client because
-// its queue is full; a caller may try again later.
-QString ServerBusyText();
+// Opening the link was refused because the comm server's queue is full; a
+// caller may try again later.
+class ServerBusy : public ZavError {
+public:
+    ServerBusy() : ZavError(QStringLiteral("The comm server is busy with another client.")) {}
+};
 
 QByteArray ServerLoginLine(const TCommSetup &setup);
 QByteArray ServerRequestLine(const FrameBuffer &frame, int length);

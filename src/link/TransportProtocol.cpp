@@ -61,11 +61,6 @@ QString SerialPermissionText(const QString &location, const QString &group)
         .arg(location, group);
 }
 
-QString ServerBusyText()
-{
-    return QStringLiteral("The comm server is busy with another client.");
-}
-
 QByteArray ServerLoginLine(const TCommSetup &setup)
 {
     return "USER=Configurator BAUD=" + setup.Baud.toUtf8() + " PARITY=EVEN DATAB=8 STOPB=1 TOUT="

@@ -4,7 +4,6 @@
 #include "Output.h"
 #include "StopSignal.h"
 #include "app/ZavError.h"
-#include "link/Transport.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,7 +122,7 @@ void TargetDevice::open(bool untilDeadline)
         if (*m_operation)
             return;
         m_operation.reset();
-        const bool busy = m_connectError == ServerBusyText();
+        const bool busy = m_link.openRefusedBusy();
         const QDeadlineTimer &deadline = busy ? turnDeadline : m_waitDeadline;
         if ((!untilDeadline && !busy) || deadline.hasExpired()
             || !stopsignal::sleepFor(int(std::min<qint64>(kRetryMs, deadline.remainingTime())))) {

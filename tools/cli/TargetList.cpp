@@ -19,15 +19,15 @@ QList<Target> parseTargetList(const QString &text, const QString &source)
         const QString where = QStringLiteral("%1, line %2").arg(source).arg(i + 1);
         if (fields.size() > 2)
             usageError(QStringLiteral("%1: one target and at most one name, not \"%2\"").arg(where, line));
-        const QString &spec = fields.first();
+        const QString &link = fields.first();
         Target target;
         try {
-            if (spec.startsWith(QLatin1String("port:")))
-                target = Target::serial(spec.mid(5));
-            else if (spec.startsWith(QLatin1String("server:")))
-                target = Target::server(spec.mid(7));
+            if (link.startsWith(QLatin1String("port:")))
+                target = Target::serial(link.mid(5));
+            else if (link.startsWith(QLatin1String("server:")))
+                target = Target::server(link.mid(7));
             else
-                usageError(QStringLiteral("wants port:PATH or server:HOST:PORT, not \"%1\"").arg(spec));
+                usageError(QStringLiteral("wants port:PATH or server:HOST:PORT, not \"%1\"").arg(link));
         } catch (const CliError &error) {
             usageError(QStringLiteral("%1: %2").arg(where, error.text()));
         }
