@@ -8,6 +8,8 @@ namespace {
 enum ClockField : uint8_t { kHour, kMinute, kDayOfWeek, kDay, kMonth, kYear };
 constexpr int kBlocksPerPage = 2;
 constexpr int kSecondHalf = kPageSize / 2;
+// A display that sends each reply twice puts one copy before the next reply.
+constexpr int kStaleRepliesPerAttempt = 2;
 } // namespace
 
 DeviceError DeviceSession::failed(DeviceError error)
@@ -152,17 +154,26 @@ bool DeviceSession::readBlock(uint8_t block)
     return m_link.exchange([&] {
         if (!requestBlock(block, s.ComGetFlash, false, s.LenByteGet))
             return false;
-        uint8_t page = 0;
-        const FrameStatus status =
-            ParseBlockReply(m_link.FrameBuf, m_link.BlockBuf, page, s.addressByte(), s.ComGetFlash, true);
-        if (status != FrameAccepted)
-            return m_link.refuse(status);
         // A late or repeated reply to another block would put that block's
-        // bytes in this one's place.
-        const uint8_t named = ReplyIndex(m_link.FrameBuf);
-        if (named != block)
-            return m_link.refuse(QStringLiteral("a reply for block %1 instead of %2").arg(named).arg(block));
-        return true;
+        // bytes in this one's place. On a serial line the asked block's reply
+        // usually follows it: it is listened for before the block is asked
+        // again, or each new request would queue behind yet another copy.
+        const int staleBound = s.isCommServer() ? 0 : kStaleRepliesPerAttempt;
+        for (int stale = 0;; ++stale) {
+            uint8_t page = 0;
+            const FrameStatus status =
+                ParseBlockReply(m_link.FrameBuf, m_link.BlockBuf, page, s.addressByte(), s.ComGetFlash, true);
+            if (status != FrameAccepted)
+                return m_link.refuse(status);
+            const uint8_t named = ReplyIndex(m_link.FrameBuf);
+            if (named == block)
+                return true;
+            const QString why = QStringLiteral("a reply for block %1 instead of %2").arg(named).arg(block);
+            if (stale == staleBound)
+                return m_link.refuse(why);
+            if (!m_link.awaitAfterStale(why, s.LenByteGet))
+                return false;
+        }
     });
 }
 

@@ -223,6 +223,16 @@ bool DeviceLink::awaitReply(int expectedLength)
     return false;
 }
 
+bool DeviceLink::awaitAfterStale(const QString &why, int expectedLength)
+{
+    qCDebug(lcLink).noquote() << QStringLiteral("dropped %1").arg(why);
+    if (awaitReply(expectedLength))
+        return true;
+    if (m_fault.isEmpty())
+        m_fault = why;
+    return false;
+}
+
 bool DeviceLink::refuse(FrameStatus status)
 {
     return refuse(FrameStatusText(status));

@@ -50,6 +50,9 @@ public:
     // Receives a reply of exactly `expectedLength` bytes; false when another
     // count came.
     bool awaitReply(int expectedLength);
+    // Drops a reply that answers another request and receives the next one
+    // in the same attempt; false, with `why` noted, when none follows.
+    bool awaitAfterStale(const QString &why, int expectedLength);
     // Notes why a reply does not count; always false.
     bool refuse(FrameStatus status);
     bool refuse(const QString &why);
