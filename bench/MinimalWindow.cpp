@@ -1,7 +1,7 @@
 // The yardstick of the start-up figures: a Qt Widgets program that shows
 // one empty main window, built by the same build as the tool.
 
-#include "app/StartupProbe.h"
+#include "window/StartupProbe.h"
 
 #include <QApplication>
 #include <QMainWindow>

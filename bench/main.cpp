@@ -9,9 +9,9 @@
 #include "RecordingLinkHost.h"
 #include "SimProcess.h"
 #include "link/DeviceLink.h"
-#include "monitor/MeasurementLog.h"
-#include "monitor/TrendChart.h"
-#include "monitor/TrendData.h"
+#include "measurements/MeasurementLog.h"
+#include "trends/TrendChart.h"
+#include "measurements/TrendData.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

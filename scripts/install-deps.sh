@@ -4,7 +4,7 @@
 #   --fuzz  also clang and its libFuzzer runtime, for scripts/fuzz.sh
 set -eu
 
-PACKAGES="cmake g++ make pkg-config ccache
+PACKAGES="cmake g++ make pkg-config ccache python3
 qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
 xvfb xauth fonts-dejavu-core"
 if [ "${1:-}" = "--fuzz" ]; then

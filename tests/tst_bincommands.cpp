@@ -3,7 +3,7 @@
 #include "ControllerFixture.h"
 #include "FileSizeLimit.h"
 #include "TestFiles.h"
-#include "image/BlockDialog.h"
+#include "dialogs/BlockDialog.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "editors/DisplayPreview.h"
 #include "editors/DotImage.h"
 #include "editors/FormChars.h"
-#include "editors/GlyphBits.h"
+#include "image/GlyphBits.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 #include "ZavWire.h"
 
 #include "monitor/PanelSonda.h"
-#include "ui/ElidedLabel.h"
+#include "window/ElidedLabel.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -4,7 +4,7 @@
 #include "SimProcess.h"
 #include "ZavWire.h"
 
-#include "app/DisplayFormats.h"
+#include "settings/DisplayFormats.h"
 #include "device/ParamFormat.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
 #include "editors/DisplayRender.h"
-#include "editors/GlyphBits.h"
+#include "image/GlyphBits.h"
 
 #include <QTest>
 

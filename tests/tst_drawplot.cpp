@@ -1,7 +1,7 @@
 // zudured-draw plot: the Trends chart of a range of log files without a
 // display, as PNG or SVG, and its answers to bad requests.
 #include "TestFiles.h"
-#include "monitor/MeasurementLog.h"
+#include "measurements/MeasurementLog.h"
 
 #include <QImage>
 #include <QProcess>

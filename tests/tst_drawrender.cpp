@@ -1,4 +1,4 @@
-#include "editors/GlyphBits.h"
+#include "image/GlyphBits.h"
 #include "link/FrameTypes.h"
 
 #include <QFile>

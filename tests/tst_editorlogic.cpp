@@ -1,5 +1,6 @@
-#include "editors/GlyphBits.h"
-#include "editors/ProgramPageLayout.h"
+#include "editors/GlyphPainting.h"
+#include "image/GlyphBits.h"
+#include "image/ProgramPageLayout.h"
 
 #include <QImage>
 #include <QTest>

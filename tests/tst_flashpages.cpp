@@ -7,7 +7,7 @@
 #include "TestFiles.h"
 #include "ZavWire.h"
 
-#include "app/DisplayFormats.h"
+#include "settings/DisplayFormats.h"
 #include "monitor/PanelSonda.h"
 
 #include <QAction>

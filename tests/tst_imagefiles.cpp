@@ -3,7 +3,7 @@
 #include "FileSizeLimit.h"
 #include "SpecialFiles.h"
 #include "TestFiles.h"
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "image/ConfigImage.h"
 #include "image/ImageFiles.h"
 

@@ -1,8 +1,8 @@
 #include "FileAccessAsNobody.h"
 #include "SpecialFiles.h"
 #include "TestFiles.h"
-#include "app/IniFile.h"
-#include "app/ZavError.h"
+#include "settings/IniFile.h"
+#include "settings/ZavError.h"
 
 #include <QDir>
 #include <QFile>

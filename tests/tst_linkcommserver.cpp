@@ -3,7 +3,7 @@
 #include "ScriptedLinePeer.h"
 #include "SimProcess.h"
 
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "link/DeviceLink.h"
 #include "link/FrameCodec.h"
 #include "link/Transport.h"

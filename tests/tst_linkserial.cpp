@@ -2,9 +2,9 @@
 #include "RecordingLinkHost.h"
 #include "SimProcess.h"
 
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "link/DeviceLink.h"
-#include "link/EscapeWatcher.h"
+#include "window/EscapeWatcher.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // The daily measurement log: file names, line layout and appending.
 #include "SpecialFiles.h"
-#include "app/ZavError.h"
-#include "monitor/MeasurementLog.h"
+#include "settings/ZavError.h"
+#include "measurements/MeasurementLog.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "DeviceTestSupport.h"
 #include "ZavWire.h"
 
-#include "app/DisplayFormats.h"
-#include "app/IniFile.h"
-#include "monitor/MeasurementLog.h"
+#include "settings/DisplayFormats.h"
+#include "settings/IniFile.h"
+#include "measurements/MeasurementLog.h"
 #include "monitor/OSD.h"
 #include "monitor/PanelSonda.h"
 

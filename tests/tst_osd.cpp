@@ -1,5 +1,5 @@
 // The on-screen display: its text, its window and its placement.
-#include "app/DisplayFormats.h"
+#include "settings/DisplayFormats.h"
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
 

@@ -1,4 +1,4 @@
-#include "editors/ProgramPageLayout.h"
+#include "image/ProgramPageLayout.h"
 #include "image/PageCompare.h"
 
 #include <QtTest>

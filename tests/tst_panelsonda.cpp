@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
 
-#include "app/DisplayFormats.h"
+#include "settings/DisplayFormats.h"
 #include "monitor/PanelSonda.h"
 
 #include <QAction>

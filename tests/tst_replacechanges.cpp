@@ -11,8 +11,8 @@
 #include "editors/FormChars.h"
 #include "editors/FormStrings.h"
 #include "editors/LinkedUpDown.h"
-#include "editors/ProgramPageLayout.h"
-#include "image/BlockDialog.h"
+#include "image/ProgramPageLayout.h"
+#include "dialogs/BlockDialog.h"
 
 #include <QAction>
 #include <QLineEdit>

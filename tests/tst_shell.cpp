@@ -2,15 +2,15 @@
 #include "ControllerFixture.h"
 #include "DevicePeer.h"
 
-#include "app/AppInfo.h"
-#include "app/IniFile.h"
+#include "common/AppInfo.h"
+#include "settings/IniFile.h"
 #include "link/PortList.h"
-#include "link/SystemPorts.h"
-#include "ui/FCommSetup.h"
-#include "ui/FormAbout.h"
-#include "ui/HelpFile.h"
-#include "ui/HelpWindow.h"
-#include "ui/TrayStandIn.h"
+#include "dialogs/SystemPorts.h"
+#include "dialogs/FCommSetup.h"
+#include "dialogs/FormAbout.h"
+#include "dialogs/HelpFile.h"
+#include "dialogs/HelpWindow.h"
+#include "window/TrayStandIn.h"
 
 #include <QAbstractItemView>
 #include <QAction>

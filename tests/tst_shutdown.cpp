@@ -8,7 +8,7 @@
 #include "StderrCapture.h"
 #include "ToolProcess.h"
 
-#include "app/RecoveryFile.h"
+#include "window/RecoveryFile.h"
 
 #include <QAction>
 #include <QDir>

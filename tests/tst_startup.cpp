@@ -3,7 +3,7 @@
 #include "SpecialFiles.h"
 #include "TestFiles.h"
 
-#include "app/FontStyle.h"
+#include "common/FontStyle.h"
 
 #include <QAction>
 #include <QDir>

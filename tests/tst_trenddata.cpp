@@ -1,10 +1,10 @@
 // Trends without widgets: the daily files of a range, the log parser,
 // decimation for display, the range picker and the CSV export.
 #include "TestFiles.h"
-#include "monitor/MeasurementLog.h"
-#include "monitor/TrendData.h"
-#include "monitor/TrendDecimation.h"
-#include "monitor/TrendRange.h"
+#include "measurements/MeasurementLog.h"
+#include "measurements/TrendData.h"
+#include "measurements/TrendDecimation.h"
+#include "measurements/TrendRange.h"
 
 #include <QBuffer>
 #include <QDateTime>

@@ -5,11 +5,11 @@
 #include "DeviceTestSupport.h"
 #include "TestFiles.h"
 
-#include "monitor/MeasurementLog.h"
+#include "measurements/MeasurementLog.h"
 #include "monitor/PanelSonda.h"
-#include "monitor/TrendChart.h"
-#include "monitor/TrendChartView.h"
-#include "monitor/TrendsWindow.h"
+#include "trends/TrendChart.h"
+#include "trends/TrendChartView.h"
+#include "trends/TrendsWindow.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "DeviceTestSupport.h"
 
-#include "app/ZavError.h"
-#include "link/EscapeWatcher.h"
+#include "settings/ZavError.h"
+#include "window/EscapeWatcher.h"
 #include "monitor/PanelSonda.h"
 
 #include <QtTest>

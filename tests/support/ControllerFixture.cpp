@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
 
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "monitor/TrendsLibrary.h"
 
 #include <QFile>

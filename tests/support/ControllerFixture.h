@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestUi.h"
-#include "ui/FormConfigZudured.h"
+#include "window/FormConfigZudured.h"
 
 #include <QTemporaryDir>
 #include <memory>

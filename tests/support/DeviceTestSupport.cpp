@@ -4,7 +4,7 @@
 #include "PtyPort.h"
 #include "ZavWire.h"
 
-#include "link/EscapeWatcher.h"
+#include "window/EscapeWatcher.h"
 #include "link/FrameCodec.h"
 
 void useSerialPort(TFormConfigZudured &form, const QString &path)

@@ -1,7 +1,7 @@
 #include "FuzzTargets.h"
 
-#include "app/IniFile.h"
-#include "app/ZavError.h"
+#include "settings/IniFile.h"
+#include "settings/ZavError.h"
 #include "image/ParamFile.h"
 #include "link/FrameCodec.h"
 #include "link/Transport.h"

@@ -1,6 +1,6 @@
 #include "LoopbackDevice.h"
 
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 
 #include "ZavWire.h"
 

@@ -1,6 +1,6 @@
 #include "TestPages.h"
 
-#include "editors/ProgramPageLayout.h"
+#include "image/ProgramPageLayout.h"
 
 using namespace programpage;
 

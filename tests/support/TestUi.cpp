@@ -1,6 +1,6 @@
 #include "TestUi.h"
 
-#include "ui/ProgressDialog.h"
+#include "window/ProgressDialog.h"
 
 namespace {
 class RecordingProgress : public ProgressView {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/UiServices.h"
+#include "common/UiServices.h"
 
 #include <QDialog>
 #include <QList>

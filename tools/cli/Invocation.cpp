@@ -1,7 +1,7 @@
 #include "Invocation.h"
 
 #include "ExitCode.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <QFileInfo>
 

@@ -4,9 +4,9 @@
 #include "Output.h"
 #include "Readings.h"
 #include "TargetDevice.h"
-#include "app/DisplayFormats.h"
-#include "app/ZavError.h"
-#include "monitor/MeasurementLog.h"
+#include "settings/DisplayFormats.h"
+#include "settings/ZavError.h"
+#include "measurements/MeasurementLog.h"
 
 #include <QDateTime>
 

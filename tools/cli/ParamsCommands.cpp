@@ -3,7 +3,7 @@
 #include "Invocation.h"
 #include "Output.h"
 #include "TargetDevice.h"
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "image/ImageFiles.h"
 #include "image/ParamFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/DisplayFormats.h"
+#include "settings/DisplayFormats.h"
 
 #include <QString>
 #include <array>

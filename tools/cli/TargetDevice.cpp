@@ -3,7 +3,7 @@
 #include "ExitCode.h"
 #include "Output.h"
 #include "StopSignal.h"
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "device/DeviceSession.h"
 #include "image/ConfigImage.h"
 #include "image/ParamFile.h"

@@ -1,7 +1,7 @@
 #include "TargetSetup.h"
 
 #include "ExitCode.h"
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "link/Transport.h"
 
 #include <QFileInfo>

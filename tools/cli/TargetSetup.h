@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Invocation.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // plot: the Trends chart of a range of daily log files, as a PNG or SVG file.
 #include "DrawCommands.h"
 
-#include "monitor/TrendChart.h"
-#include "monitor/TrendData.h"
-#include "monitor/TrendRange.h"
+#include "trends/TrendChart.h"
+#include "measurements/TrendData.h"
+#include "measurements/TrendRange.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

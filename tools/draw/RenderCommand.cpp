@@ -2,7 +2,7 @@
 // as a PNG file.
 #include "DrawCommands.h"
 
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "editors/DisplayRender.h"
 #include "image/ImageFiles.h"
 

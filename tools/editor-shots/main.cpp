@@ -7,13 +7,13 @@
 // the enlarged glyph and the shown program's duration in the editors, then
 // runs "ZAV display" > "BIN" > "Compare" and saves the compare view.
 #include "ZavDevice.h"
-#include "app/ZavError.h"
+#include "settings/ZavError.h"
 #include "editors/DisplayPreview.h"
 #include "editors/FormChars.h"
 #include "editors/FormStrings.h"
 #include "editors/LinkedUpDown.h"
-#include "ui/FormConfigZudured.h"
-#include "ui/UiServices.h"
+#include "window/FormConfigZudured.h"
+#include "common/UiServices.h"
 
 #include <QAction>
 #include <QApplication>

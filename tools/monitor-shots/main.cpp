@@ -3,13 +3,13 @@
 // example xvfb-run -a -s "-screen 0 1024x640x24"): the screen picture is
 // taken from the screen itself, so it shows what the display really leaves
 // of the desktop.
-#include "app/DisplayFormats.h"
-#include "app/Settings.h"
+#include "settings/DisplayFormats.h"
+#include "settings/Settings.h"
 #include "device/LinkCheck.h"
 #include "monitor/OSD.h"
 #include "monitor/OsdContent.h"
-#include "ui/FCommSetup.h"
-#include "ui/UiServices.h"
+#include "dialogs/FCommSetup.h"
+#include "common/UiServices.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

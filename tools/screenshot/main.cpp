@@ -1,9 +1,9 @@
 // Starts the main window for real with a given settings file, runs the
 // steps named on the command line and saves the window as a PNG file;
 // optionally also the window with its progress dialog while a step runs.
-#include "app/ZavError.h"
-#include "ui/FormConfigZudured.h"
-#include "ui/UiServices.h"
+#include "settings/ZavError.h"
+#include "window/FormConfigZudured.h"
+#include "common/UiServices.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,13 +4,13 @@
 // zav-sim runs with a fast clock (10 simulated minutes every 100 ms); the
 // main window's own log tick reads the measurements through the usual device
 // operation and writes the daily files, stamped with the simulated time.
-#include "app/ZavError.h"
-#include "monitor/TrendChart.h"
-#include "monitor/TrendChartView.h"
+#include "settings/ZavError.h"
+#include "trends/TrendChart.h"
+#include "trends/TrendChartView.h"
 #include "monitor/TrendsLibrary.h"
-#include "monitor/TrendsWindow.h"
-#include "ui/FormConfigZudured.h"
-#include "ui/UiServices.h"
+#include "trends/TrendsWindow.h"
+#include "window/FormConfigZudured.h"
+#include "common/UiServices.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,0 +1,20 @@
+#include "dialogs/SystemPorts.h"
+
+#include <QSerialPortInfo>
+
+QList<PortEntry> systemPorts()
+{
+    QList<PortEntry> entries;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
+        PortEntry entry;
+        entry.portName = info.portName();
+        entry.systemLocation = info.systemLocation();
+        entry.description = info.description();
+        entry.manufacturer = info.manufacturer();
+        entry.serialNumber = info.serialNumber();
+        entry.usb = info.hasVendorIdentifier();
+        entries << entry;
+    }
+    ports::attachByIdNames(entries, ports::byIdLinks(ports::byIdFolder()));
+    return ports::sortedEntries(entries);
+}

@@ -1,0 +1,6 @@
+#include "window/FormConfigZudured.h"
+
+void TFormConfigZudured::closeLinkAtShutdown()
+{
+    Link.BeginShutdown();
+}

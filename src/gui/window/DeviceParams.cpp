@@ -1,0 +1,226 @@
+#include "window/FormConfigZudured.h"
+
+#include "device/ParamFormat.h"
+#include "image/ParamFile.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSlider>
+
+namespace {
+constexpr int kIndexVersion = 1;
+constexpr int kIndexRevision = 2;
+constexpr int kIndexSendCR = 8;
+constexpr int kFirstSetting = 3;
+constexpr int kParamCount = 9;
+
+struct TrackSpec {
+    const char *name;
+    const char *caption;
+    const char *valueName;
+    int min, max, initial;
+};
+// Parameters 3 to 7 in their order in the box.
+constexpr TrackSpec kTracks[] = {
+    {"TrackSpeedBright", "SpeedBright", "LabelValSpeedBright", 10, 200, 20},
+    {"TrackSpeedScroll", "SpeedScroll", "LabelValSpeedScroll", 10, 200, 75},
+    {"TrackBright", "Brightness", "LabelValBrightness", 0, 11, 0},
+    {"TrackDelayTX", "DelayTX", "LabelValDelayTX", 0, 100, 15},
+    {"TrackTimeOutRX", "TimeOut RX", "LabelValTimeOutRX", 0, 100, 20},
+};
+} // namespace
+
+void TFormConfigZudured::buildParamControls()
+{
+    // Rows of caption, control and value, sized by the desktop's font.
+    auto *grid = new QGridLayout(GroupBoxSetting);
+    grid->setColumnStretch(1, 1);
+    auto *versionLabel = new QLabel(QStringLiteral("Version"), GroupBoxSetting);
+    LabeledVersion = new QLineEdit(GroupBoxSetting);
+    LabeledVersion->setObjectName(QStringLiteral("LabeledVersion"));
+    LabeledVersion->setMaximumWidth(LabeledVersion->fontMetrics().horizontalAdvance(QStringLiteral("000.00")) + 16);
+    grid->addWidget(versionLabel, 0, 0);
+    grid->addWidget(LabeledVersion, 0, 1, Qt::AlignLeft);
+    LabeledVersion->setReadOnly(true);
+    LabeledVersion->installEventFilter(this);
+    versionLabel->setBuddy(LabeledVersion);
+
+    QSlider **tracks[] = {&TrackSpeedBright, &TrackSpeedScroll, &TrackBright, &TrackDelayTX, &TrackTimeOutRX};
+    QLabel **values[] = {&LabelValSpeedBright, &LabelValSpeedScroll, &LabelValBrightness, &LabelValDelayTX,
+                         &LabelValTimeOutRX};
+    for (int i = 0; i < 5; ++i) {
+        const TrackSpec &row = kTracks[i];
+        auto *caption = new QLabel(QLatin1String(row.caption), GroupBoxSetting);
+        QSlider *track = new QSlider(Qt::Horizontal, GroupBoxSetting);
+        track->setObjectName(QLatin1String(row.name));
+        track->setMinimumWidth(140);
+        caption->setBuddy(track);
+        track->setRange(row.min, row.max);
+        track->setValue(row.initial);
+        QLabel *value = new QLabel(ParamValueText(uint8_t(kFirstSetting + i), row.initial), GroupBoxSetting);
+        value->setObjectName(QLatin1String(row.valueName));
+        // Room for the longest value text, so that it never moves the track.
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("400 ms")) + 4);
+        grid->addWidget(caption, i + 1, 0);
+        grid->addWidget(track, i + 1, 1);
+        grid->addWidget(value, i + 1, 2);
+        *tracks[i] = track;
+        *values[i] = value;
+    }
+
+    CheckBoxCR = new QCheckBox(QStringLiteral("Send CR"), GroupBoxSetting);
+    CheckBoxCR->setObjectName(QStringLiteral("CheckBoxCR"));
+    grid->addWidget(CheckBoxCR, 6, 0, 1, 3);
+
+    // Programmatic changes (ShowParam) run the handlers as the operator's do.
+    const auto onChange = [this](QSlider *track, void (TFormConfigZudured::*handler)()) {
+        connect(track, &QSlider::valueChanged, this, [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    onChange(TrackSpeedBright, &TFormConfigZudured::TrackSpeedBrightChange);
+    onChange(TrackSpeedScroll, &TFormConfigZudured::TrackSpeedScrollChange);
+    onChange(TrackBright, &TFormConfigZudured::TrackBrightChange);
+    onChange(TrackDelayTX, &TFormConfigZudured::TrackDelayXChange);
+    onChange(TrackTimeOutRX, &TFormConfigZudured::TrackTimeOutRXChange);
+    connect(CheckBoxCR, &QCheckBox::toggled, this, [this] { runGuarded([this] { CheckBoxCRClick(); }); });
+
+    onTriggered(MParamRead, &TFormConfigZudured::MParamReadClick);
+    onTriggered(PMRead, &TFormConfigZudured::MParamReadClick);
+    onTriggered(MParamWrite, &TFormConfigZudured::MParamWriteClick);
+    onTriggered(PMWrite, &TFormConfigZudured::MParamWriteClick);
+}
+
+void TFormConfigZudured::ShowParam(uint8_t index)
+{
+    if (index == kIndexRevision) {
+        LabeledVersion->setText(VersionText(ParamTable[kIndexVersion], ParamTable[kIndexRevision]));
+        return;
+    }
+    QSlider *tracks[] = {TrackSpeedBright, TrackSpeedScroll, TrackBright, TrackDelayTX, TrackTimeOutRX};
+    if (index >= kFirstSetting && index < kIndexSendCR)
+        tracks[index - kFirstSetting]->setValue(ParamTable[index]);
+    else if (index == kIndexSendCR)
+        CheckBoxCR->setChecked(ParamTable[index] != 0);
+}
+
+bool TFormConfigZudured::WriteParam(uint16_t value, uint8_t index)
+{
+    const DeviceResult<uint8_t> echo = Session.writeParam(index, value);
+    if (echo)
+        ParamTable[index] = *echo;
+    ShowParam(index);
+    return echo.ok();
+}
+
+void TFormConfigZudured::sendParamChange(uint8_t index, int value)
+{
+    if (value == ParamTable[index])
+        return;
+    // Refused while another operation runs (a drag's later positions while
+    // its first one is written): the control keeps the new value until
+    // the running write sets it back.
+    if (Link.LinkBusy() || Link.ShuttingDown())
+        return;
+    bool written = false;
+    // Runs after the bracket has closed, also when a link error ends the
+    // write: a control must never show a value the display did not take.
+    const auto notWritten = qScopeGuard([this, index, &written] {
+        if (!written && !Link.ShuttingDown())
+            paramNotWritten(index);
+    });
+    DeviceOperation operation(Link);
+    if (!operation || !deviceAnswers())
+        return;
+    written = WriteParam(uint16_t(value), index);
+    if (!written)
+        AddStatusLine(QStringLiteral("Error send param !!!"));
+}
+
+void TFormConfigZudured::paramNotWritten(uint8_t index)
+{
+    ShowParam(index);
+    AddStatusLine(QStringLiteral("Parameter %1 was not written: it stays %2 !!!")
+                      .arg(ParamFileKey(index))
+                      .arg(ParamTable[index]));
+}
+
+void TFormConfigZudured::paramTrackChanged(uint8_t index)
+{
+    QSlider *tracks[] = {TrackSpeedBright, TrackSpeedScroll, TrackBright, TrackDelayTX, TrackTimeOutRX};
+    QLabel *values[] = {LabelValSpeedBright, LabelValSpeedScroll, LabelValBrightness, LabelValDelayTX, LabelValTimeOutRX};
+    const int value = tracks[index - kFirstSetting]->value();
+    values[index - kFirstSetting]->setText(ParamValueText(index, value));
+    sendParamChange(index, value);
+}
+
+void TFormConfigZudured::TrackSpeedBrightChange()
+{
+    paramTrackChanged(3);
+}
+
+void TFormConfigZudured::TrackSpeedScrollChange()
+{
+    paramTrackChanged(4);
+}
+
+void TFormConfigZudured::TrackBrightChange()
+{
+    paramTrackChanged(5);
+}
+
+void TFormConfigZudured::TrackDelayXChange()
+{
+    paramTrackChanged(6);
+}
+
+void TFormConfigZudured::TrackTimeOutRXChange()
+{
+    paramTrackChanged(7);
+}
+
+void TFormConfigZudured::CheckBoxCRClick()
+{
+    sendParamChange(kIndexSendCR, CheckBoxCR->isChecked() ? 1 : 0);
+}
+
+void TFormConfigZudured::MParamReadClick()
+{
+    DeviceOperation operation(Link);
+    if (!operation)
+        return;
+    TransferError = false;
+    if (!deviceAnswers())
+        return;
+    for (uint8_t index = 0; index < kParamCount; ++index) {
+        const DeviceResult<uint8_t> value = Session.readParam(index);
+        if (value)
+            ParamTable[index] = *value;
+        else
+            TransferError = true;
+        ShowParam(index);
+    }
+}
+
+void TFormConfigZudured::MParamWriteClick()
+{
+    DeviceOperation operation(Link);
+    if (!operation)
+        return;
+    TransferError = false;
+    if (deviceAnswers()) {
+        for (uint8_t index = kFirstSetting; index < kParamCount; ++index) {
+            const DeviceResult<uint8_t> echo = Session.writeParam(index, ParamTable[index]);
+            if (echo)
+                ParamTable[index] = *echo;
+            else
+                TransferError = true;
+            ShowParam(index);
+        }
+    }
+    operation.end();
+    if (TransferError)
+        AddStatusLine(QStringLiteral("Error write some/all parameters !!!"));
+}

@@ -1,6 +1,0 @@
-#include "ui/FormConfigZudured.h"
-
-void TFormConfigZudured::closeLinkAtShutdown()
-{
-    Link.BeginShutdown();
-}
