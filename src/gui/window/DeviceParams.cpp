@@ -1,14 +1,12 @@
 #include "window/FormConfigZudured.h"
 
 #include "device/ParamFormat.h"
-#include "image/ParamFile.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScopeGuard>
 #include <QSlider>
 
 namespace {
@@ -16,7 +14,6 @@ constexpr int kIndexVersion = 1;
 constexpr int kIndexRevision = 2;
 constexpr int kIndexSendCR = 8;
 constexpr int kFirstSetting = 3;
-constexpr int kParamCount = 9;
 
 struct TrackSpec {
     const char *name;
@@ -106,54 +103,13 @@ void TFormConfigZudured::ShowParam(uint8_t index)
         CheckBoxCR->setChecked(ParamTable[index] != 0);
 }
 
-bool TFormConfigZudured::WriteParam(uint16_t value, uint8_t index)
-{
-    const DeviceResult<uint8_t> echo = Session.writeParam(index, value);
-    if (echo)
-        ParamTable[index] = *echo;
-    ShowParam(index);
-    return echo.ok();
-}
-
-void TFormConfigZudured::sendParamChange(uint8_t index, int value)
-{
-    if (value == ParamTable[index])
-        return;
-    // Refused while another operation runs (a drag's later positions while
-    // its first one is written): the control keeps the new value until
-    // the running write sets it back.
-    if (Link.LinkBusy() || Link.ShuttingDown())
-        return;
-    bool written = false;
-    // Runs after the bracket has closed, also when a link error ends the
-    // write: a control must never show a value the display did not take.
-    const auto notWritten = qScopeGuard([this, index, &written] {
-        if (!written && !Link.ShuttingDown())
-            paramNotWritten(index);
-    });
-    DeviceOperation operation(Link);
-    if (!operation || !deviceAnswers())
-        return;
-    written = WriteParam(uint16_t(value), index);
-    if (!written)
-        AddStatusLine(QStringLiteral("Error send param !!!"));
-}
-
-void TFormConfigZudured::paramNotWritten(uint8_t index)
-{
-    ShowParam(index);
-    AddStatusLine(QStringLiteral("Parameter %1 was not written: it stays %2 !!!")
-                      .arg(ParamFileKey(index))
-                      .arg(ParamTable[index]));
-}
-
 void TFormConfigZudured::paramTrackChanged(uint8_t index)
 {
     QSlider *tracks[] = {TrackSpeedBright, TrackSpeedScroll, TrackBright, TrackDelayTX, TrackTimeOutRX};
     QLabel *values[] = {LabelValSpeedBright, LabelValSpeedScroll, LabelValBrightness, LabelValDelayTX, LabelValTimeOutRX};
     const int value = tracks[index - kFirstSetting]->value();
     values[index - kFirstSetting]->setText(ParamValueText(index, value));
-    sendParamChange(index, value);
+    Bench.changeParam(index, value);
 }
 
 void TFormConfigZudured::TrackSpeedBrightChange()
@@ -183,44 +139,15 @@ void TFormConfigZudured::TrackTimeOutRXChange()
 
 void TFormConfigZudured::CheckBoxCRClick()
 {
-    sendParamChange(kIndexSendCR, CheckBoxCR->isChecked() ? 1 : 0);
+    Bench.changeParam(kIndexSendCR, CheckBoxCR->isChecked() ? 1 : 0);
 }
 
 void TFormConfigZudured::MParamReadClick()
 {
-    DeviceOperation operation(Link);
-    if (!operation)
-        return;
-    TransferError = false;
-    if (!deviceAnswers())
-        return;
-    for (uint8_t index = 0; index < kParamCount; ++index) {
-        const DeviceResult<uint8_t> value = Session.readParam(index);
-        if (value)
-            ParamTable[index] = *value;
-        else
-            TransferError = true;
-        ShowParam(index);
-    }
+    Bench.readParams();
 }
 
 void TFormConfigZudured::MParamWriteClick()
 {
-    DeviceOperation operation(Link);
-    if (!operation)
-        return;
-    TransferError = false;
-    if (deviceAnswers()) {
-        for (uint8_t index = kFirstSetting; index < kParamCount; ++index) {
-            const DeviceResult<uint8_t> echo = Session.writeParam(index, ParamTable[index]);
-            if (echo)
-                ParamTable[index] = *echo;
-            else
-                TransferError = true;
-            ShowParam(index);
-        }
-    }
-    operation.end();
-    if (TransferError)
-        AddStatusLine(QStringLiteral("Error write some/all parameters !!!"));
+    Bench.writeParams();
 }

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "device/CommandSteps.h"
 #include "device/DeviceSession.h"
+#include "device/Workbench.h"
 #include "device/LinkStatus.h"
 #include "image/ConfigImage.h"
 #include "image/EditorCopies.h"
@@ -114,10 +115,7 @@ public:
     TFormStrings *FormStrings = nullptr;
 
     // ---- parameters --------------------------------------------------------
-    std::array<uint8_t, 9> ParamTable{};   // the tool's copy of the device parameters
     void ShowParam(uint8_t index);         // brings one parameter's control in line
-    // Writes one parameter inside an open device operation.
-    bool WriteParam(uint16_t value, uint8_t index);
     void MParamReadClick();
     void MParamWriteClick();
     void TrackSpeedBrightChange();
@@ -134,27 +132,16 @@ public:
     QCheckBox *CheckBoxCR = nullptr;
 
     // ---- device clock, measurements, flash pages ---------------------------
-    // The last clock read; the zero of the date-time scale until then.
-    QDateTime DeviceTime{QDate(1899, 12, 30), QTime(0, 0)};
-    // The PC's local date and time, as the clock write takes it.
-    std::function<QDateTime()> CurrentPCTime = [] { return QDateTime::currentDateTime(); };
     void ReadClockClick();
     void WritePCtimeClick();
-    // Inside an open device operation: one quantity (0 Temp, 1 RH, 2 EMC)
-    // into its panel, and the probe state into all three.
-    bool ReadMeasurement(uint8_t index);
-    // Inside an open operation: waits for the device, and says in the memo
-    // when the wait gave up.
-    bool deviceAnswers();
-    bool ReadProbeState();
     void MTempClick();
     void MRHClick();
     void MEMCClick();
     void MReadMeasureClick();
     // Inside an open device operation; the outcome is TransferError.
-    void ReadFlashPage(uint8_t page);
+    void ReadFlashPage(uint8_t page) { Bench.readFlashPage(page); }
     // blocksDone, when given, gets the blocks the display took (0 to 2).
-    void WriteFlashPage(uint8_t page, int *blocksDone = nullptr);
+    void WriteFlashPage(uint8_t page, int *blocksDone = nullptr) { Bench.writeFlashPage(page, blocksDone); }
     void MAsciiReadClick();
     void MStringsReadClick();
     void MAsciiWriteClick();
@@ -163,8 +150,6 @@ public:
     // Reads both pages from the display and shows how they differ from the image.
     void MCompareClick();
     TFormCompare *FormCompare = nullptr;    // made at first use
-    // What the display held in each page when last read or written.
-    pagecompare::DisplayPages SeenDisplayPages;
 
     // ---- views and status memo --------------------------------------------
     void MSettingClick();
@@ -196,14 +181,27 @@ public:
     UiServices &ui() { return m_ui; }
     QPoint boxPosition() const;            // main window left + 20, top + 20
 
-    // ---- state owned by the main controller --------------------------------
-    TCommSetup CommSetup;
+    // ---- state ----------------------------------------------------------------
+    // The device side: link, parameters, clock, image and the operations on
+    // them. The names below are its members, as the handlers use them.
+    Workbench Bench{*this};
+    TCommSetup &CommSetup = Bench.CommSetup;
+    std::array<uint8_t, DeviceSession::ParamCount> &ParamTable = Bench.ParamTable;
+    QDateTime &DeviceTime = Bench.DeviceTime;
+    std::function<QDateTime()> &CurrentPCTime = Bench.CurrentPCTime;
+    ConfigImage &Image = Bench.Image;
+    bool &BufferChanged = Bench.BufferChanged;
+    // The outcome of the last device operation, set by the workbench only.
+    bool &TransferError = Bench.TransferError;
+    DeviceLink &Link = Bench.Link;
+    DeviceSession &Session = Bench.Session;
+    // The link's state and the readings' age, as the status bar shows them.
+    LinkStatus &Status = Bench.Status;
     // The serial ports the system offers: the first start's port and the
     // setup dialog's list.
     std::function<QList<PortEntry>()> SystemPorts = systemPorts;
     TConfig Config;
     OsdSettings Osd;
-    ConfigImage Image;
     // The editors' copies and the edits they have not applied yet.
     EditorCopies EditorPages{Image};
     // Pages holding changes an editor applied that no file holds yet: the
@@ -216,16 +214,10 @@ public:
     uint8_t AsciiTabPage = 28;
     uint8_t ProgramPage = 29;
     bool EnableBlock = false;
-    bool BufferChanged = false;
-    bool TransferError = false;
     QString LastOpenFolder;
     QString LastSaveFolder;
 
     // ---- device link -------------------------------------------------------
-    DeviceLink Link{CommSetup, *this};
-    DeviceSession Session{Link};
-    // The link's state and the readings' age, as the status bar shows them.
-    LinkStatus Status;
     // Brings the status bar and the stale marks in line with Status.
     void refreshLinkStatus();
     // A wait that Escape ends begins: a press made before it is forgotten.
@@ -400,27 +392,17 @@ private:
 
     // Device operations: the parameter box and the steps they share.
     void buildParamControls();
-    void sendParamChange(uint8_t index, int value);
-    // A change that did not reach the display: the control shows the
-    // table's value again and the memo names the parameter.
-    void paramNotWritten(uint8_t index);
+    // Shows what the workbench did, as it does it.
+    void followWorkbench();
     // A parameter slider moved: shows its value and sends it.
     void paramTrackChanged(uint8_t index);
-    void readMeasurementCommand(uint8_t index);
-    void noteReadingGood(LinkStatus::Reading reading);
     void readPageCommand(uint8_t page);
     // The page reads without the question, as Read All runs them.
     void readAsciiPage();
     void readProgramPage();
     void writePageCommand(uint8_t page, const QString &name, const QString &errorLine);
-    // The page write itself, one device operation; errorLine when it fails.
-    void writePageStep(uint8_t page, const QString &errorLine);
-    void reportHalfWrittenPage(uint8_t page);
-    // Compare before write: see FlashCompare.cpp.
-    bool readDisplayPages(std::initializer_list<uint8_t> pages, ConfigImage &display);
+    // Compare before write: asks when the display's page changed since read.
     bool confirmPageWrite(uint8_t page);
-    void notePageRead(uint8_t page);
-    void notePageWritten(uint8_t page);
     TPanelSonda *probePanel(uint8_t index) const;
 
     // Commands of several device operations, or of one long one: a

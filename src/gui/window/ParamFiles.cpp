@@ -6,7 +6,7 @@
 
 #include <type_traits>
 
-static_assert(std::is_same_v<ParamValues, decltype(TFormConfigZudured::ParamTable)>, "a file holds the table");
+static_assert(std::is_same_v<ParamValues, decltype(Workbench::ParamTable)>, "a file holds the table");
 
 void TFormConfigZudured::MLoadParamsClick()
 {

@@ -62,12 +62,6 @@ void TFormConfigZudured::refreshLinkStatus()
     EditTime->setToolTip(clockStale ? Status.staleText(LinkStatus::Clock) : QString());
 }
 
-void TFormConfigZudured::noteReadingGood(LinkStatus::Reading reading)
-{
-    Status.readingGood(reading, QDateTime::currentDateTime());
-    refreshLinkStatus();
-}
-
 void TFormConfigZudured::waitStarting()
 {
     watchEscape();

@@ -41,8 +41,9 @@ void TFormConfigZudured::runTimerTick(const QString &source, const std::function
     try {
         handler();
     } catch (const std::exception &error) {
-        if (Link.LinkBusy())
-            Link.EndDeviceOperation();
+        // The tick's own bracket was closed by its guard on the way out; a
+        // busy link now is the bracket of the operation this tick ran
+        // inside, which is not the tick's to close.
         const auto *zav = dynamic_cast<const ZavError *>(&error);
         timerError(QStringLiteral("file"), zav ? zav->text() : QString::fromLocal8Bit(error.what()));
     }
