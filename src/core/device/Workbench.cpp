@@ -255,10 +255,15 @@ void Workbench::writePage(uint8_t page, const QString &errorLine)
         if (blocksDone == 1)
             reportHalfWrittenPage(page);
     });
+    // Until the write is through, the display holds some mixture of the
+    // old page and the new one, also when a lost link ends it: a later
+    // write is not asked about.
+    SeenDisplayPages.forget(page);
     writeFlashPage(page, &blocksDone);
-    notePageWritten(page);
     if (TransferError)
         Q_EMIT statusLine(errorLine);
+    else
+        SeenDisplayPages.remember(page, Image.page(page));
 }
 
 // The first block went out and the second did not: the display holds a new
@@ -270,16 +275,6 @@ void Workbench::reportHalfWrittenPage(uint8_t page)
     // At an exit nobody reads the memo any more.
     if (Link.ShuttingDown())
         std::fprintf(stderr, "zudured: %s\n", qPrintable(line));
-}
-
-// After a failed write the display holds some mixture of the two: a later
-// write is not asked about.
-void Workbench::notePageWritten(uint8_t page)
-{
-    if (TransferError)
-        SeenDisplayPages.forget(page);
-    else
-        SeenDisplayPages.remember(page, Image.page(page));
 }
 
 bool Workbench::readDisplayPages(std::initializer_list<uint8_t> pages, ConfigImage &display)

@@ -134,6 +134,5 @@ Q_SIGNALS:
 
 private:
     void noteReadingGood(LinkStatus::Reading reading);
-    void notePageWritten(uint8_t page);
     void reportHalfWrittenPage(uint8_t page);
 };
