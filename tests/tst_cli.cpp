@@ -557,6 +557,86 @@ private Q_SLOTS:
         QCOMPARE(cliOn(via, {"image", "compare", "--pages", "27-30", "--in", image}).exitCode, 0);
     }
 
+    // Before a write the display's page is read: a page it holds already is
+    // not written again, and with --base a page changed on the display
+    // since that read stops the write before anything is sent.
+    void writeChecksTheDisplayFirst_data()
+    {
+        QTest::addColumn<QString>("via");
+        addViaRows("check");
+    }
+    void writeChecksTheDisplayFirst()
+    {
+        QFETCH(QString, via);
+        const auto pageFile = [this, &via](const char *name, int seed) {
+            QByteArray page(512, '\0');
+            for (int i = 0; i < page.size(); ++i)
+                page[i] = char(i * 13 + seed + (via == kServer));
+            writeAll(file(QLatin1String(name)), page);
+            return page;
+        };
+        const QString base = file(QStringLiteral("check-base.bin"));
+        QCOMPARE(cliOn(via, {"page", "read", "29", "--out", base}).exitCode, 0);
+        const QByteArray first = pageFile("check-first.bin", 1);
+        const QByteArray other = pageFile("check-other.bin", 2);
+        const QByteArray second = pageFile("check-second.bin", 3);
+        const auto displayPage = [&] {
+            const QString out = file(QStringLiteral("check-now.bin"));
+            return cliOn(via, {"page", "read", "29", "--out", out}).exitCode == 0 ? readAll(out) : QByteArray();
+        };
+
+        CliResult r = cliOn(via, {"page", "write", "29", "--in", file("check-first.bin"), "--base", base});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(displayPage(), first);
+        r = cliOn(via, {"page", "write", "29", "--in", file("check-first.bin")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(), QStringList{QStringLiteral("unchanged, not written: page 29")});
+
+        // Someone else writes the page meanwhile.
+        QCOMPARE(cliOn(via, {"page", "write", "29", "--in", file("check-other.bin"), "--force"}).exitCode, 0);
+        r = cliOn(via, {"page", "write", "29", "--in", file("check-second.bin"), "--base", file("check-first.bin")});
+        QCOMPARE(r.exitCode, 7);
+        checkOneErrorLine(r, QStringLiteral("page 29 changed since"));
+        QCOMPARE(displayPage(), other);
+        r = cliOn(via, {"--json", "image", "write", "--pages", "29-29", "--in", file("check-second.bin"), "--force"});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.outLines(), QStringList{QStringLiteral("{\"written\": [29], \"unchanged\": []}")});
+        QCOMPARE(displayPage(), second);
+
+        r = cliOn(via, {"page", "write", "29", "--in", file("check-first.bin"), "--base", base, "--force"});
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(displayPage(), second);
+    }
+
+    // read-all: the parts of the tool's Read All, the pages byte-exact in
+    // the folder, the clock and the readings on standard output.
+    void readAllCommand()
+    {
+        const QString folder = file(QStringLiteral("read-all/kiln"));
+        QVERIFY(QDir().mkpath(file(QStringLiteral("read-all"))));
+        const QString image = file(QStringLiteral("read-all-image.bin"));
+        QCOMPARE(cliOn(kSerial, {"image", "read", "--pages", "28-29", "--out", image}).exitCode, 0);
+
+        CliResult r = cliOn(kSerial, {"read-all", "--out", folder});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QCOMPARE(readAll(folder + QStringLiteral("/ascii.bin")), readAll(image).left(512));
+        QCOMPARE(readAll(folder + QStringLiteral("/strings.bin")), readAll(image).mid(512));
+        QVERIFY(readAll(folder + QStringLiteral("/params.val")).contains("MaxBright"));
+        QCOMPARE(r.outLines().size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^clock=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d Temp=23.5 RH=61.0 EMC=[0-9.]+ state=active$"))
+                     .match(r.outLines().first())
+                     .hasMatch(),
+                 r.out.constData());
+
+        r = cliOn(kSerial, {"--json", "read-all", "--out", folder});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith("{\"clock\": \"") && r.out.contains("\"Temp\": 23.5"), r.out.constData());
+        QVERIFY(QFile::exists(folder + QStringLiteral("/ascii.BAK")));
+
+        QCOMPARE(cliOn(kSerial, {"read-all", "--out", "-"}).exitCode, 2);
+    }
+
     // The daily file of the tool's log, one line at once, until SIGTERM.
     void log()
     {

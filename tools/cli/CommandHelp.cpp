@@ -50,6 +50,10 @@ const QMap<QString, QString> kHelp = {
                     "       zudured-cli [TARGET...] page write ascii|strings|N --in FILE\n"
                     "One 512-byte flash page (N 0-31; ascii and strings are the settings file's pages,\n"
                     "28 and 29 by default). --out - writes to standard output.\n"
+                    "Before a write the display's page is read: a page it holds already is not written.\n"
+                    "  --base FILE   the page as read before (page read, read-all): when the display's page\n"
+                    "                has changed since, nothing is written and the exit code is 7\n"
+                    "  --force       write without reading first\n"
                     "\n"
                     "Example:\n"
                     "  zudured-cli --port /dev/ttyUSB0 page read ascii --out charset.bin\n")},
@@ -58,10 +62,23 @@ const QMap<QString, QString> kHelp = {
                     "       zudured-cli [TARGET...] image write [--pages A-B] --in FILE\n"
                     "       zudured-cli [TARGET...] image compare [--pages A-B] --in FILE\n"
                     "Flash pages A to B (0-31, all by default) as a BIN image. compare lists each page that\n"
-                    "differs and exits 1 when any does.\n"
+                    "differs and exits 1 when any does. write reads the pages first and writes only those\n"
+                    "that differ; with --base FILE (the pages as read before) it writes nothing and exits 7\n"
+                    "when the display changed any of them since; --force writes every page unread.\n"
                     "\n"
                     "Example:\n"
                     "  zudured-cli --targets kilns.txt image read --out flash-$(date +%F).bin\n")},
+    {QStringLiteral("read-all"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] read-all --out DIR\n"
+                    "What the tool's Read All reads, in its order: the parameters into DIR/params.val, the\n"
+                    "character set and display program pages into DIR/ascii.bin and DIR/strings.bin, and\n"
+                    "the clock and the readings on standard output (the keys of clock get and measure).\n"
+                    "DIR is made when missing; files there are kept as .BAK. A part that fails is said on\n"
+                    "standard error and the next one is read; the exit code is the worst part's. With\n"
+                    "several targets each gets DIR-NAME.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 read-all --out kiln1-$(date +%F)\n")},
     {QStringLiteral("log"),
      QStringLiteral("Usage: zudured-cli [TARGET...] log --file BASE --period MINUTES\n"
                     "The tool's daily measurement files BASE_yyyy_MM_dd.log: a line at once, then every\n"

@@ -59,6 +59,8 @@ std::unique_ptr<Command> makeCommand(const Invocation &inv, const CliSettings &s
         return makePageCommand(inv, settings);
     if (c == QLatin1String("image"))
         return makeImageCommand(inv);
+    if (c == QLatin1String("read-all"))
+        return makeReadAllCommand(inv, settings);
     usageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(c));
 }
 

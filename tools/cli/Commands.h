@@ -46,6 +46,7 @@ std::unique_ptr<Command> makeMeasureCommand(const Invocation &invocation);
 std::unique_ptr<Command> makeLogCommand(const Invocation &invocation);
 std::unique_ptr<Command> makePageCommand(const Invocation &invocation, const CliSettings &settings);
 std::unique_ptr<Command> makeImageCommand(const Invocation &invocation);
+std::unique_ptr<Command> makeReadAllCommand(const Invocation &invocation, const CliSettings &settings);
 
 // Helpers shared by the commands.
 namespace cli {

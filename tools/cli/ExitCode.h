@@ -14,6 +14,7 @@ enum class ExitCode : int {
     LinkError = 4,      // port missing, busy, no permission, comm server refused
     FileError = 5,      // a file could not be read or written, or has the wrong size
     ProbeFault = 6,     // measure --fault-exit: a probe reports a fault
+    DisplayChanged = 7, // a write's --base: the display changed since; nothing written
     // SIGINT or SIGTERM cut a target short or kept it from running; the
     // program exits 128 + the signal's number (130, 143).
     Interrupted = 128,

@@ -5,6 +5,8 @@
 #include "TargetDevice.h"
 #include "TargetSetup.h"
 
+#include "image/PageCompare.h"
+
 #include <cstring>
 
 namespace {
@@ -94,16 +96,58 @@ private:
     bool m_several;
 };
 
+// Compare before write: unless forced, every page is read from the display
+// first. A page the display holds already is not written again; with a
+// base (the file the display's pages were read into before), a page the
+// display changed since then stops the command before anything is written.
+struct WriteCheck {
+    bool force = false;
+    QString basePath;
+    QByteArray base;
+};
+
 class WritePages : public Command {
 public:
-    WritePages(const PageRange &range, const QByteArray &bytes) : m_range(range), m_bytes(bytes) {}
+    WritePages(const PageRange &range, const QByteArray &bytes, const WriteCheck &check)
+        : m_range(range), m_bytes(bytes), m_check(check)
+    {
+    }
     ExitCode run(TargetDevice &device, const Target &, Output &out) override
     {
+        QList<int> unchanged;
+        QList<int> toWrite;
+        QStringList changed;
         for (int i = 0; i < m_range.count(); ++i) {
-            out.progress(progressText("writing", i, m_range));
-            writeOnePage(device, m_range.first + i, pageOf(m_bytes, i));
+            if (m_check.force) {
+                toWrite << i;
+                continue;
+            }
+            out.progress(progressText("checking", i, m_range));
+            const PageBuffer now = device.readPage(uint8_t(m_range.first + i));
+            const PageBuffer wanted = pageOf(m_bytes, i);
+            if (now == wanted) {
+                unchanged << m_range.first + i;
+                continue;
+            }
+            if (!m_check.base.isEmpty()
+                && pagecompare::displayChangedSince(pageOf(m_check.base, i).data(), now.data(), wanted.data()))
+                changed << QString::number(m_range.first + i);
+            toWrite << i;
         }
         out.endProgress();
+        if (!changed.isEmpty())
+            throw CliError(ExitCode::DisplayChanged,
+                           QStringLiteral("the display's page %1 changed since %2 was read; nothing was written "
+                                          "(--force writes anyway)")
+                               .arg(changed.join(QStringLiteral(", ")), m_check.basePath));
+        QList<int> written;
+        for (int i : toWrite) {
+            out.progress(progressText("writing", i, m_range));
+            writeOnePage(device, m_range.first + i, pageOf(m_bytes, i));
+            written << m_range.first + i;
+        }
+        out.endProgress();
+        report(out, written, unchanged);
         return ExitCode::Done;
     }
 
@@ -124,8 +168,28 @@ private:
         }
     }
 
+    static void report(Output &out, const QList<int> &written, const QList<int> &unchanged)
+    {
+        const auto list = [](const QList<int> &pages) {
+            QStringList texts;
+            for (int page : pages)
+                texts << QString::number(page);
+            return texts;
+        };
+        if (out.json()) {
+            const auto array = [&list](const QList<int> &pages) {
+                return '[' + list(pages).join(QStringLiteral(", ")).toLatin1() + ']';
+            };
+            out.object(JsonLine().addRaw(QStringLiteral("written"), array(written))
+                           .addRaw(QStringLiteral("unchanged"), array(unchanged)));
+        } else if (!unchanged.isEmpty()) {
+            out.line(QStringLiteral("unchanged, not written: page %1").arg(list(unchanged).join(QStringLiteral(", "))));
+        }
+    }
+
     PageRange m_range;
     QByteArray m_bytes;
+    WriteCheck m_check;
 };
 
 // Lists each page whose bytes differ from the file's, with how many differ
@@ -178,6 +242,19 @@ private:
     QByteArray m_bytes;
 };
 
+WriteCheck writeCheck(const Invocation &inv, const PageRange &range)
+{
+    WriteCheck check;
+    check.force = inv.hasOption(QStringLiteral("force"));
+    if (!inv.hasOption(QStringLiteral("base")))
+        return check;
+    if (check.force)
+        usageError(QStringLiteral("--base and --force exclude each other"));
+    check.basePath = cli::requiredOption(inv, QStringLiteral("base"));
+    check.base = rangeFile(check.basePath, range);
+    return check;
+}
+
 PageRange pageWord(const QString &word, const CliSettings &settings)
 {
     PageRange range;
@@ -204,10 +281,11 @@ std::unique_ptr<Command> makePageCommand(const Invocation &inv, const CliSetting
                                            cli::requiredOption(inv, QStringLiteral("out")), several);
     }
     if (verb == QLatin1String("write")) {
-        cli::allowOptions(inv, {QStringLiteral("in")});
-        cli::expectWords(inv, 2, QStringLiteral("page write ascii|strings|N --in FILE"));
+        cli::allowOptions(inv, {QStringLiteral("in"), QStringLiteral("base"), QStringLiteral("force")});
+        cli::expectWords(inv, 2, QStringLiteral("page write ascii|strings|N --in FILE [--base FILE | --force]"));
         const PageRange range = pageWord(inv.words.at(1), settings);
-        return std::make_unique<WritePages>(range, rangeFile(cli::requiredOption(inv, QStringLiteral("in")), range));
+        return std::make_unique<WritePages>(range, rangeFile(cli::requiredOption(inv, QStringLiteral("in")), range),
+                                            writeCheck(inv, range));
     }
     usageError(QStringLiteral("usage: page read ascii|strings|N --out FILE | page write ascii|strings|N --in FILE"));
 }
@@ -221,14 +299,19 @@ std::unique_ptr<Command> makeImageCommand(const Invocation &inv)
         cli::expectWords(inv, 1, QStringLiteral("image read [--pages A-B] --out FILE"));
         return std::make_unique<ReadPages>(parsePages(inv), cli::requiredOption(inv, QStringLiteral("out")), several);
     }
-    if (verb == QLatin1String("write") || verb == QLatin1String("compare")) {
-        cli::allowOptions(inv, {QStringLiteral("pages"), QStringLiteral("in")});
-        cli::expectWords(inv, 1, QStringLiteral("image %1 [--pages A-B] --in FILE").arg(verb));
+    if (verb == QLatin1String("write")) {
+        cli::allowOptions(inv, {QStringLiteral("pages"), QStringLiteral("in"), QStringLiteral("base"),
+                                QStringLiteral("force")});
+        cli::expectWords(inv, 1, QStringLiteral("image write [--pages A-B] --in FILE [--base FILE | --force]"));
         const PageRange range = parsePages(inv);
-        const QByteArray bytes = rangeFile(cli::requiredOption(inv, QStringLiteral("in")), range);
-        if (verb == QLatin1String("write"))
-            return std::make_unique<WritePages>(range, bytes);
-        return std::make_unique<ComparePages>(range, bytes);
+        return std::make_unique<WritePages>(range, rangeFile(cli::requiredOption(inv, QStringLiteral("in")), range),
+                                            writeCheck(inv, range));
+    }
+    if (verb == QLatin1String("compare")) {
+        cli::allowOptions(inv, {QStringLiteral("pages"), QStringLiteral("in")});
+        cli::expectWords(inv, 1, QStringLiteral("image compare [--pages A-B] --in FILE"));
+        const PageRange range = parsePages(inv);
+        return std::make_unique<ComparePages>(range, rangeFile(cli::requiredOption(inv, QStringLiteral("in")), range));
     }
     usageError(QStringLiteral("usage: image read|write|compare [--pages A-B] --out/--in FILE"));
 }

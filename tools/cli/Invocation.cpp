@@ -19,7 +19,8 @@ const QMap<QString, bool> kCommandOptions = {
     {QStringLiteral("wait"), true}, {QStringLiteral("watch"), true}, {QStringLiteral("csv"), false},
     {QStringLiteral("count"), true}, {QStringLiteral("no-header"), false}, {QStringLiteral("fault-exit"), false},
     {QStringLiteral("out"), true},  {QStringLiteral("in"), true},    {QStringLiteral("pages"), true},
-    {QStringLiteral("file"), true}, {QStringLiteral("period"), true},
+    {QStringLiteral("file"), true}, {QStringLiteral("period"), true}, {QStringLiteral("base"), true},
+    {QStringLiteral("force"), false},
 };
 
 bool isDrawCommand(const QString &word)
@@ -220,15 +221,20 @@ QString usageText()
         "                                             every SECONDS from the start, N rounds;\n"
         "                                             --fault-exit: exit 6 on a probe fault\n"
         "  page read ascii|strings|N --out FILE       one 512-byte flash page\n"
-        "  page write ascii|strings|N --in FILE\n"
+        "  page write ascii|strings|N --in FILE [--base FILE | --force]\n"
         "  image read [--pages A-B] --out FILE        flash pages as a BIN image (0-31)\n"
-        "  image write [--pages A-B] --in FILE\n"
+        "  image write [--pages A-B] --in FILE [--base FILE | --force]\n"
+        "                                             pages the display holds already are not\n"
+        "                                             written; --base: stop (exit 7) when the\n"
+        "                                             display changed since FILE was read\n"
         "  image compare --in FILE [--pages A-B]      list the pages that differ\n"
+        "  read-all --out DIR                         parameters, both pages, clock and readings\n"
         "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
         "  plot ... | render ...                      drawn by zudured-draw\n"
         "zudured-cli COMMAND --help tells a command's names, ranges and an example.\n"
         "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
-        "4 link error, 5 file error, 6 probe fault (measure --fault-exit), 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
+        "4 link error, 5 file error, 6 probe fault (measure --fault-exit), 7 the display changed since\n"
+        "the --base file was read (nothing written), 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
         "\n"
         "Example, a nightly backup of a list of kilns, all lines at once:\n"
         "  zudured-cli --targets kilns.txt image read --out flash-$(date +%F).bin\n");

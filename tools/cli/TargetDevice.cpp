@@ -30,10 +30,10 @@ auto linkGuard(F &&f) -> decltype(f())
 } // namespace
 
 TargetDevice::TargetDevice(const TCommSetup &setup, Output &out)
-    : m_setup(setup)
-    , m_link(m_setup, *this)
+    : m_bench(*this)
     , m_out(out)
 {
+    m_setup = setup;
 }
 
 TargetDevice::~TargetDevice() = default;
@@ -179,10 +179,10 @@ PageBuffer TargetDevice::readPage(uint8_t page)
     return linkGuard([&] {
         // A stop is taken between the two blocks too: at a slow baud a
         // page is many seconds.
-        take(m_session.readPage(page, *m_image, [](int, int) { stopsignal::checkpoint(); }),
+        take(m_session.readPage(page, m_image, [](int, int) { stopsignal::checkpoint(); }),
              QStringLiteral("the read of page %1").arg(page));
         PageBuffer bytes{};
-        m_image->ReadImagePage(page, bytes);
+        m_image.ReadImagePage(page, bytes);
         return bytes;
     });
 }
@@ -191,7 +191,7 @@ void TargetDevice::writePage(uint8_t page, const PageBuffer &bytes, const Device
 {
     stopsignal::checkpoint();
     linkGuard([&] {
-        m_image->WriteImagePage(page, bytes);
-        take(m_session.writePage(page, *m_image, progress), QStringLiteral("the write of page %1").arg(page));
+        m_image.WriteImagePage(page, bytes);
+        take(m_session.writePage(page, m_image, progress), QStringLiteral("the write of page %1").arg(page));
     });
 }

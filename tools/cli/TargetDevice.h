@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "device/DeviceSession.h"
+#include "device/Workbench.h"
 #include "image/ConfigImage.h"
 #include "image/ParamFile.h"
 #include "link/DeviceLink.h"
@@ -11,7 +12,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 
-#include <memory>
 #include <optional>
 
 class Output;
@@ -57,9 +57,12 @@ private:
     template <typename T>
     T take(const DeviceResult<T> &result, const QString &what) const;
 
-    TCommSetup m_setup;
-    DeviceLink m_link;
-    DeviceSession m_session{m_link};
+    // The same device side as the window's; the command keeps one device
+    // operation open and runs the steps inside it.
+    Workbench m_bench;
+    TCommSetup &m_setup = m_bench.CommSetup;
+    DeviceLink &m_link = m_bench.Link;
+    DeviceSession &m_session = m_bench.Session;
     std::optional<DeviceOperation> m_operation;
     Output &m_out;
     // Set by begin() for the wait for the display (and for a link that is
@@ -68,6 +71,6 @@ private:
     bool m_waitingForServer = false;
     bool m_serverWaited = false;    // the open waited for the comm server's turn
     QString m_connectError;
-    // Pages travel through an image, as in the tool.
-    std::unique_ptr<ConfigImage> m_image = std::make_unique<ConfigImage>();
+    // Pages travel through the workbench's image, as in the tool.
+    ConfigImage &m_image = m_bench.Image;
 };

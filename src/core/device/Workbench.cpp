@@ -5,7 +5,6 @@
 
 #include <QScopeGuard>
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -306,8 +305,7 @@ Workbench::PageWriteCheck Workbench::checkPageWrite(uint8_t page)
     auto display = std::make_unique<ConfigImage>();
     if (!readDisplayPages({page}, *display))
         return PageWriteCheck::ReadFailed;
-    const uint8_t *now = display->page(page);
-    if (std::equal(seen->begin(), seen->end(), now) || std::equal(now, now + kPageSize, Image.page(page)))
-        return PageWriteCheck::Write;
-    return PageWriteCheck::DisplayChanged;
+    return pagecompare::displayChangedSince(seen->data(), display->page(page), Image.page(page))
+               ? PageWriteCheck::DisplayChanged
+               : PageWriteCheck::Write;
 }

@@ -129,4 +129,9 @@ void DisplayPages::forget(int page)
     m_pages[size_t(page)].reset();
 }
 
+bool displayChangedSince(const uint8_t *seen, const uint8_t *now, const uint8_t *image)
+{
+    return !std::equal(seen, seen + kPageSize, now) && !std::equal(now, now + kPageSize, image);
+}
+
 } // namespace pagecompare

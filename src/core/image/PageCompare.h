@@ -43,6 +43,11 @@ QString quotedText(const QByteArray &bytes);
 
 // What the display held in each page when it was last read from it or
 // written to it during this run; nothing for a page not seen yet.
+// Compare before write: writing `image` over the display's page `now`
+// would overwrite a change made on the display since it held `seen`: the
+// page is neither what was seen nor what would be written.
+bool displayChangedSince(const uint8_t *seen, const uint8_t *now, const uint8_t *image);
+
 class DisplayPages {
 public:
     void remember(int page, const uint8_t *bytes);
