@@ -61,6 +61,7 @@ private Q_SLOTS:
         const int linesBefore = int(fixture.memoLines().size());
 
         QString waiting;
+        QString stopping;
         bool dialogShown = false;
         QTimer::singleShot(700, &form, [&] {
             waiting = form.StatusState->fullText();
@@ -70,6 +71,9 @@ private Q_SLOTS:
                 QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
             else
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            // Said at once, while the step under way ends.
+            if (dialog)
+                stopping = dialog->labelText();
         });
         // Should a stop end only its step, the test fails instead of hanging.
         std::unique_ptr<EscapeAtEveryWait> fallback;
@@ -79,9 +83,11 @@ private Q_SLOTS:
 
         QVERIFY(dialogShown);
         QCOMPARE(waiting, QStringLiteral("Waiting for the display on %1\u2026 (Esc to stop)").arg(sim.ptyPath()));
+        QCOMPARE(stopping, QStringLiteral("Stopping after the step under way\u2026"));
         // The parameter read clears the error flag first, so Read All adds
-        // no line of its own after it.
-        QCOMPARE(fixture.memoLines().mid(linesBefore), QStringList{QStringLiteral("Detect device error !!!")});
+        // no line of its own after it; the stop is on record.
+        QCOMPARE(fixture.memoLines().mid(linesBefore),
+                 (QStringList{QStringLiteral("Detect device error !!!"), QStringLiteral("Read All stopped by the operator")}));
         QVERIFY(!form.Link.LinkBusy());
         QVERIFY(!visibleProgressDialog());
         QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));
@@ -127,7 +133,9 @@ private Q_SLOTS:
         QCOMPARE(fixture.ui.messages.size(), 1);
         QCOMPARE(fixture.ui.messages.first().text,
                  QStringLiteral("Error while connecting:\rStopped waiting for the comm server %1.").arg(where));
-        QCOMPARE(fixture.memoLines().mid(linesBefore), QStringList{QStringLiteral("Can not connect selected port !!!")});
+        QCOMPARE(fixture.memoLines().mid(linesBefore),
+                 (QStringList{QStringLiteral("Can not connect selected port !!!"),
+                              QStringLiteral("Read All stopped by the operator")}));
         QVERIFY(!fallback);
         QVERIFY(!form.Link.LinkBusy());
         QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));

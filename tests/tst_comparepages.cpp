@@ -18,7 +18,12 @@ constexpr int kProgram = 29;
 // 'A' (glyph 33), its leftmost column; program 3's duration.
 constexpr int kGlyphA = kChars * kPageSize + 5 * 33 + 4;
 constexpr int kDurationOf3 = kProgram * kPageSize + 390 + 2 * 10 + 4;
-const QString kOverwrite = QStringLiteral("The display's page has changed since it was read. Overwrite?");
+// The overwrite question names the page.
+QString overwriteQuestion(int page)
+{
+    return QStringLiteral("The display's %1 has changed since it was read. Overwrite it?")
+        .arg(page == kChars ? QStringLiteral("character set page") : QStringLiteral("display program page"));
+}
 
 QByteArray page(const QByteArray &flash, int number)
 {
@@ -247,8 +252,14 @@ void TestComparePages::writeAsksWhenTheDisplayChanged()
 
     QCOMPARE(rig.fixture.ui.questions.size(), asked ? 1 : 0);
     if (asked)
-        QCOMPARE(rig.fixture.ui.questions.first().text, kOverwrite);
+        QCOMPARE(rig.fixture.ui.questions.first().text, overwriteQuestion(pageNumber));
     QCOMPARE(page(rig.flash(), pageNumber), written ? image : displayBefore);
+    // The answer and the outcome stay on record.
+    const QStringList memo = rig.fixture.memoLines();
+    QCOMPARE(memo.filter(QStringLiteral("had changed since it was read: overwritten on request")).size(),
+             asked && answer ? 1 : 0);
+    QCOMPARE(memo.filter(QStringLiteral("had changed since it was read: not written")).size(), asked && !answer ? 1 : 0);
+    QCOMPARE(memo.filter(QStringLiteral("Page %1 written to the display").arg(pageNumber)).size(), written ? 1 : 0);
     QVERIFY(errorLines(rig.fixture).isEmpty());
     QVERIFY(!form.Link.LinkBusy());
     QVERIFY(!rig.peer.isOpen);

@@ -282,6 +282,8 @@ void TestDeviceClock::clockWriteSendsThePcTime()
     QCOMPARE(QDateTime(QDate(2000 + clock.year(), clock.month(), clock.day()), QTime(clock.hour(), clock.minute())),
              QDateTime(pcTime.date(), QTime(pcTime.time().hour(), pcTime.time().minute())));
     QCOMPARE(clock.weekday(), pcTime.date().dayOfWeek());
+    // The clock field shows what was written, to the minute.
+    QCOMPARE(form.EditTime->text(), ClockText(QDateTime(pcTime.date(), QTime(pcTime.time().hour(), pcTime.time().minute()))));
 }
 
 void TestDeviceClock::clockWriteReadBackFromTheSimulator()

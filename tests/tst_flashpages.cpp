@@ -518,7 +518,7 @@ void TestFlashPages::displaysTheWireAllows()
     const QByteArray written = imagePage(form, 28);
     form.MAsciiWrite->trigger();
     QVERIFY(!form.TransferError);
-    QCOMPARE(memo.added(), QStringList());
+    QCOMPARE(memo.added(), QStringList{QStringLiteral("Page 28 written to the display")});
     QTRY_COMPARE(readAll(flashPath).mid(28 * kPageSize, kPageSize), written);
 }
 
@@ -537,7 +537,8 @@ void TestFlashPages::readAllAgainstAnAbsentDevice()
 
     // Escape ends the whole command in its first step, the parameter read,
     // which clears the error flag before it looks for the device.
-    QCOMPARE(memo.added(), QStringList{QStringLiteral("Detect device error !!!")});
+    QCOMPARE(memo.added(),
+             (QStringList{QStringLiteral("Detect device error !!!"), QStringLiteral("Read All stopped by the operator")}));
     QVERIFY(!form.TransferError);
     QVERIFY(!form.BufferChanged);
     QVERIFY(!form.Link.LinkBusy());

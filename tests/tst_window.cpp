@@ -321,6 +321,16 @@ void TestWindow::memoLinesAreStampedAndCanBeSaved()
     form.MMemoClear->trigger();
     QVERIFY(form.SMemo->toPlainText().isEmpty());
     QCOMPARE(form.PopupMenuMemo->actions().size(), 3);
+
+    // The operator reads the memo; typing changes nothing, and Tab moves on.
+    form.show();
+    form.AddStatusLine(QStringLiteral("kept"));
+    const QString before = form.SMemo->toPlainText();
+    form.SMemo->setFocus();
+    QTest::keyClicks(form.SMemo, QStringLiteral("typed"));
+    QTest::keyClick(form.SMemo, Qt::Key_Backspace);
+    QCOMPARE(form.SMemo->toPlainText(), before);
+    QVERIFY(form.SMemo->tabChangesFocus());
 }
 
 void TestWindow::connectErrorCarriesTheErrorIcon()

@@ -16,6 +16,7 @@ public:
         m_dialog.setProgress(label, value);
     }
     bool canceled() const override { return m_dialog.canceled(); }
+    void stopping() override { m_dialog.stopping(); }
 
 private:
     TestUi &m_ui;

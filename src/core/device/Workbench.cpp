@@ -155,8 +155,11 @@ void Workbench::writeClock()
         return;
     const QDateTime now = CurrentPCTime();
     const DeviceStatus set = Session.setClock(now);
-    if (set)
+    if (set) {
         Q_EMIT statusLine(QStringLiteral("Clock successfully set"));
+        // The display keeps no seconds.
+        Q_EMIT clockWritten(now.addSecs(-now.time().second()));
+    }
     else if (set.error().kind == DeviceFailure::OutOfRange)
         Q_EMIT statusLine(
             QStringLiteral("PC year %1 is outside 2000..2099, clock not set !!!").arg(now.date().year()));
@@ -259,10 +262,12 @@ void Workbench::writePage(uint8_t page, const QString &errorLine)
     // write is not asked about.
     SeenDisplayPages.forget(page);
     writeFlashPage(page, &blocksDone);
-    if (TransferError)
+    if (TransferError) {
         Q_EMIT statusLine(errorLine);
-    else
-        SeenDisplayPages.remember(page, Image.page(page));
+        return;
+    }
+    SeenDisplayPages.remember(page, Image.page(page));
+    Q_EMIT statusLine(QStringLiteral("Page %1 written to the display").arg(page));
 }
 
 // The first block went out and the second did not: the display holds a new

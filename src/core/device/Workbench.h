@@ -122,6 +122,8 @@ Q_SIGNALS:
     // ParamTable[index] is to be shown.
     void paramChanged(uint8_t index);
     void clockRead(const QDateTime &time);
+    // The display's clock was set to `time` (no seconds).
+    void clockWritten(const QDateTime &time);
     void measurementRead(uint8_t index, int16_t value);
     void measurementFailed(uint8_t index);
     void probeStateRead(bool fault);

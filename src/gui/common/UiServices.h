@@ -19,6 +19,8 @@ public:
     virtual void setProgress(const QString &label, int value) = 0;
     // The operator chose Cancel (or pressed Escape in the dialog).
     virtual bool canceled() const = 0;
+    // The command ends after the step under way: says so at once.
+    virtual void stopping() = 0;
 };
 
 // A file dialog request: what the command asks for, and the operator's answer.
@@ -57,6 +59,12 @@ public:
     {
         return confirm(topLeft, title, text);
     }
+    // A Yes/No question whose default is No: Return or Escape keeps what
+    // is there. True for Yes.
+    virtual bool confirmOverwrite(const QPoint &topLeft, const QString &title, const QString &text)
+    {
+        return confirm(topLeft, title, text);
+    }
     // A Yes/No/Cancel question at a screen position.
     enum class Answer { Yes, No, Cancel };
     virtual Answer question(const QPoint &topLeft, const QString &title, const QString &text)
@@ -85,6 +93,7 @@ public:
     void showNotice(const QString &title, const QString &text) override;
     bool confirm(const QPoint &topLeft, const QString &title, const QString &text) override;
     bool confirmLoss(const QPoint &topLeft, const QString &title, const QString &text) override;
+    bool confirmOverwrite(const QPoint &topLeft, const QString &title, const QString &text) override;
     Answer question(const QPoint &topLeft, const QString &title, const QString &text) override;
     bool openFile(FileDialogRequest &request) override;
     bool saveFile(FileDialogRequest &request) override;

@@ -38,6 +38,10 @@ void TFormConfigZudured::runCommand(const QString &title, const QList<CommandSte
         m_commandSource = outerSource;
         Status.commandEnded();
     });
+    const auto stoppedLine = qScopeGuard([&] {
+        if (command.stopReason() == CommandSteps::StopReason::Stopped && !Link.ShuttingDown())
+            AddStatusLine(QStringLiteral("%1 stopped by the operator").arg(title));
+    });
     EscapeWatcher::install();
     EscapeWatcher::reset();
     for (int i = 0; i < steps.size(); ++i) {
@@ -54,8 +58,11 @@ bool TFormConfigZudured::commandStopped()
     if (!m_command)
         return Link.ShuttingDown();
     // Escape may have come while a block was on its way, outside any wait.
-    if (EscapeWatcher::takePressed() || (m_progress && m_progress->canceled()) || Link.ShuttingDown())
+    if (EscapeWatcher::takePressed() || (m_progress && m_progress->canceled()) || Link.ShuttingDown()) {
         m_command->stop(CommandSteps::StopReason::Stopped);
+        if (m_progress)
+            m_progress->stopping();
+    }
     return m_command->stopped();
 }
 

@@ -29,7 +29,9 @@ void TFormConfigZudured::followWorkbench()
 {
     connect(&Bench, &Workbench::statusLine, this, &TFormConfigZudured::AddStatusLine);
     connect(&Bench, &Workbench::paramChanged, this, &TFormConfigZudured::ShowParam);
-    connect(&Bench, &Workbench::clockRead, this, [this](const QDateTime &time) { EditTime->setText(ClockText(time)); });
+    const auto showClock = [this](const QDateTime &time) { EditTime->setText(ClockText(time)); };
+    connect(&Bench, &Workbench::clockRead, this, showClock);
+    connect(&Bench, &Workbench::clockWritten, this, showClock);
     connect(&Bench, &Workbench::measurementRead, this, [this](uint8_t index, int16_t value) {
         probePanel(index)->setState(sActiv);
         probePanel(index)->setValue(value);

@@ -25,6 +25,12 @@ bool TFormConfigZudured::confirmPageWrite(uint8_t page)
     case Workbench::PageWriteCheck::ReadFailed: return false;
     case Workbench::PageWriteCheck::DisplayChanged: break;
     }
-    return ui().confirm(boxPosition(), applicationTitle(),
-                        QStringLiteral("The display's page has changed since it was read. Overwrite?"));
+    const QString name = pageName(page);
+    const bool overwrite = ui().confirmOverwrite(
+        boxPosition(), applicationTitle(),
+        QStringLiteral("The display's %1 has changed since it was read. Overwrite it?").arg(name));
+    // The answer stays on record beside the write's outcome.
+    AddStatusLine(overwrite ? QStringLiteral("The display's %1 had changed since it was read: overwritten on request").arg(name)
+                            : QStringLiteral("The display's %1 had changed since it was read: not written").arg(name));
+    return overwrite;
 }

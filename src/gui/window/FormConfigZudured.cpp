@@ -140,6 +140,10 @@ void TFormConfigZudured::buildControls()
     SMemo = new QPlainTextEdit(central);
     SMemo->setObjectName(QStringLiteral("SMemo"));
     SMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The tool writes the memo; the operator copies, saves or clears it
+    // through its menu, and Tab moves on.
+    SMemo->setReadOnly(true);
+    SMemo->setTabChangesFocus(true);
     SMemo->setMinimumHeight(91);
     SMemo->setPlainText(QStringLiteral("Status"));
     SMemo->hide();

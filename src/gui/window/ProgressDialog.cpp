@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 ProgressDialog::ProgressDialog(QWidget *parent, const QString &title, int total)
     : m_dialog(parent)
 {
@@ -15,11 +17,25 @@ ProgressDialog::ProgressDialog(QWidget *parent, const QString &title, int total)
     m_dialog.setMinimumDuration(ShowAfterMs);
     m_dialog.setValue(0);     // starts the dialog's own timer
     m_started.start();
+    // In place of the dialog's own cancel(), which resets and hides it.
+    QObject::disconnect(&m_dialog, &QProgressDialog::canceled, &m_dialog, &QProgressDialog::cancel);
+    QObject::connect(&m_dialog, &QProgressDialog::canceled, &m_dialog, [this] { stopping(); });
+}
+
+const QString ProgressDialog::StoppingText = QStringLiteral("Stopping after the step under way\u2026");
+
+void ProgressDialog::stopping()
+{
+    if (std::exchange(m_canceled, true))
+        return;
+    m_dialog.setLabelText(StoppingText);
+    m_dialog.setCancelButtonText(QString());
+    m_dialog.show();
 }
 
 void ProgressDialog::setProgress(const QString &label, int value)
 {
-    if (m_dialog.wasCanceled())
+    if (m_canceled)
         return;
     m_dialog.setLabelText(label);
     m_dialog.setValue(value);

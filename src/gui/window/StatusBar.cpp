@@ -90,6 +90,8 @@ bool TFormConfigZudured::stopRequested()
     const bool stop = EscapeWatcher::takePressed() || (m_progress && m_progress->canceled());
     if (stop && m_command)
         m_command->stop(CommandSteps::StopReason::Stopped);
+    if (stop && m_progress)
+        m_progress->stopping();
     // Closing the window ends a wait for the comm server too.
     return stop || (m_command && m_command->stopped()) || Link.ShuttingDown();
 }

@@ -101,6 +101,14 @@ bool WidgetUi::confirmLoss(const QPoint &topLeft, const QString &title, const QS
     return runBoxAt(box, topLeft) == QMessageBox::Yes;
 }
 
+bool WidgetUi::confirmOverwrite(const QPoint &topLeft, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return runBoxAt(box, topLeft) == QMessageBox::Yes;
+}
+
 bool WidgetUi::openFile(FileDialogRequest &request)
 {
     return runFileDialog(request, QFileDialog::AcceptOpen);
