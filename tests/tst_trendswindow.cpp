@@ -7,6 +7,7 @@
 
 #include "measurements/MeasurementLog.h"
 #include "monitor/PanelSonda.h"
+#include "monitor/TrendsLibrary.h"
 #include "trends/TrendChart.h"
 #include "trends/TrendChartView.h"
 #include "trends/TrendsWindow.h"
@@ -17,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -81,6 +83,45 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         m.form().MTrends->trigger();
         QCOMPARE(m.form().findChildren<TrendsWindow *>().size(), 1);
+    }
+
+    // A Trends library that is missing, is no plugin or serves another
+    // version of the window's interface is never run: the operator is told
+    // which and why, and the window opens once the right one is in place.
+    void libraryMissingOrOfAnotherVersion_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("missing") << QString() << QStringLiteral("libzudured_trends.so is missing.");
+        QTest::newRow("no plugin") << QStringLiteral("text") << QStringLiteral("is not a plugin of this program");
+        QTest::newRow("another version") << QStringLiteral(ZUDURED_OTHER_TRENDS_DIR)
+                                         << QStringLiteral("is of another version: it serves "
+                                                           "org.zudured.TrendsPlugin/0, this program needs "
+                                                           "org.zudured.TrendsPlugin/1.");
+    }
+    void libraryMissingOrOfAnotherVersion()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, told);
+        Monitored m;
+        QVERIFY(m.ready());
+        QTemporaryDir empty;
+        if (folder.isEmpty()) {
+            folder = empty.path();
+        } else if (folder == QLatin1String("text")) {
+            folder = empty.path();
+            writeAll(empty.filePath(QStringLiteral("libzudured_trends.so")), "not a library\n");
+        }
+        setTrendsLibraryFolder(folder);
+        QVERIFY(!m.openTrends());
+        QCOMPARE(m.fixture.ui.errors.size(), 1);
+        QVERIFY2(m.fixture.ui.errors.first().startsWith(QStringLiteral("The Trends window cannot be loaded: ")),
+                 qPrintable(m.fixture.ui.errors.first()));
+        QVERIFY2(m.fixture.ui.errors.first().contains(told), qPrintable(m.fixture.ui.errors.first()));
+
+        setTrendsLibraryFolder(QStringLiteral(ZUDURED_TRENDS_DIR));
+        QVERIFY(m.openTrends());
+        QCOMPARE(m.fixture.ui.errors.size(), 1);
     }
 
     // While logging is on, every line the log writes reaches the plot at

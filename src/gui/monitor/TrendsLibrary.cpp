@@ -1,8 +1,6 @@
 #include "monitor/TrendsLibrary.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
+#include "plugins/PluginLoading.h"
 
 namespace {
 QString &folderSet()
@@ -19,13 +17,7 @@ void setTrendsLibraryFolder(const QString &folder)
 
 TrendsView *createTrendsView(UiServices &ui, TrendsSource source, QWidget *parent, QString &error)
 {
-    const QString folder = folderSet().isEmpty() ? QCoreApplication::applicationDirPath() : folderSet();
-    // Never unloaded: the window's code stays while the window lives.
-    QLibrary library(QDir(folder).filePath(QStringLiteral("zudured_trends")));
-    const auto create = reinterpret_cast<CreateTrendsView>(library.resolve(kCreateTrendsView));
-    if (!create) {
-        error = library.errorString();
-        return nullptr;
-    }
-    return create(ui, std::move(source), parent);
+    const QString folder = folderSet().isEmpty() ? plugins::coreFolder() : folderSet();
+    TrendsPlugin *plugin = plugins::loadInterface<TrendsPlugin>(folder, QStringLiteral("zudured_trends"), error);
+    return plugin ? plugin->createView(ui, std::move(source), parent) : nullptr;
 }

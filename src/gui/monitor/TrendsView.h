@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -31,7 +32,13 @@ public:
     virtual void appendLine(const QDateTime &when, const QString &temp, const QString &rh, const QString &emc) = 0;
 };
 
-// The library's one entry, resolved by name: makes the window as a child
-// window of parent.
-using CreateTrendsView = TrendsView *(*)(UiServices &ui, TrendsSource source, QWidget *parent);
-constexpr const char kCreateTrendsView[] = "zuduredCreateTrendsView";
+// What the Trends library offers, as a Qt plugin: makes the window as a
+// child window of parent. The interface id names its version; a change to
+// this interface, to TrendsView or to TrendsSource needs a new one.
+class TrendsPlugin {
+public:
+    virtual ~TrendsPlugin() = default;
+    virtual TrendsView *createView(UiServices &ui, TrendsSource source, QWidget *parent) = 0;
+};
+#define TrendsPlugin_iid "org.zudured.TrendsPlugin/1"
+Q_DECLARE_INTERFACE(TrendsPlugin, TrendsPlugin_iid)
