@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +30,33 @@ QString defaultSettings(const QString &workingDir)
                "\n[OSD]\nFontName=Times New Roman\nSize=12\nStyle=\nColor=32768\nPosition=1\nTop=100\nLeft=100\n"
                "\n[Content]\nTime=1\nDate=1\nTemp=1\nRH=1\nEMC=1\n")
         .arg(workingDir);
+}
+
+// The libraries the program maps from its start until its window is shown
+// and idle (the start-up probe then ends it), as the loader names them.
+QStringList librariesMappedAtStart(const QString &home, QString &error)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("ZUDURED_STARTUP_PROBE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ZUDURED_PATH), {QStringLiteral("-c") + home + QStringLiteral("/zudured.cli")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        error = QStringLiteral("the program did not start and end: ") + process.errorString();
+        return {};
+    }
+    QStringList found;
+    for (const QByteArray &line : process.readAllStandardError().split('\n')) {
+        const int at = line.indexOf("file=");
+        if (at >= 0)
+            found << QString::fromLocal8Bit(line.mid(at + 5, line.indexOf(' ', at) - at - 5));
+    }
+    if (found.isEmpty())
+        error = QStringLiteral("the loader named no library");
+    return found;
 }
 
 QString workingDirOf(const ControllerFixture &f)
@@ -352,6 +381,39 @@ private Q_SLOTS:
         QCOMPARE(f.startError, f.settingsPath() + QStringLiteral(" is ") + kind + QStringLiteral(", not a regular file."));
         QVERIFY(!f.form->isVisible());
         QVERIFY(!QFileInfo(f.settingsPath()).isFile());
+    }
+
+    // What needs large libraries is loaded when first used: the comm server
+    // link (Qt Network), the Trends window (Qt Charts), and the system's
+    // port list (Qt Serial Port, libudev), which only a first start asks for
+    // the port it offers.
+    void startMapsNoLibraryOfLaterUse_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList always{QStringLiteral("libQt6Network"), QStringLiteral("libzudured_commlink"),
+                                 QStringLiteral("libQt6Charts"), QStringLiteral("libzudured_trends")};
+        QTest::newRow("first start") << 1 << always;
+        QTest::newRow("later start") << 2
+                                     << always + QStringList{QStringLiteral("libQt6SerialPort"), QStringLiteral("libudev"),
+                                                             QStringLiteral("libzudured_portlist")};
+    }
+    void startMapsNoLibraryOfLaterUse()
+    {
+        QFETCH(int, start);
+        QFETCH(QStringList, absent);
+        QTemporaryDir home;
+        QStringList mapped;
+        for (int i = 0; i < start; ++i) {
+            QString error;
+            mapped = librariesMappedAtStart(home.path(), error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        QVERIFY2(mapped.join(QLatin1Char(' ')).contains(QStringLiteral("libzudured_core")),
+                 qPrintable(mapped.join(QLatin1Char(' '))));
+        for (const QString &library : absent)
+            for (const QString &file : mapped)
+                QVERIFY2(!file.contains(library), qPrintable(file));
     }
 
     void startupErrors()

@@ -1,6 +1,6 @@
 #include "settings/ZavError.h"
 #include "link/LinkHost.h"
-#include "link/Transport.h"
+#include "link/CommServerLink.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -225,7 +225,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup)
+std::unique_ptr<Transport> makeTcpCommServerTransport(const TCommSetup &setup)
 {
     return std::make_unique<CommServerTransport>(setup);
 }

@@ -40,6 +40,8 @@ public:
 };
 
 std::unique_ptr<Transport> makeSerialTransport(const TCommSetup &setup);
+// Loads the comm server link plugin at its first use (CommServerLink.h);
+// throws ZavError when it cannot.
 std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
 
 // Makes the transport for one open of the link.

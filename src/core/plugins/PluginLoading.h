@@ -5,9 +5,10 @@
 
 // The parts of the program that need large libraries are Qt plugins of
 // their own, loaded when first used, so that a start maps none of those
-// libraries: the Trends window (Qt Charts, Qt Svg). They lie beside the
-// core library and link it, so program and plugin share one copy of the
-// core and its state.
+// libraries: the comm server link (Qt Network), the system's port list (Qt
+// Serial Port, libudev) and the Trends window (Qt Charts, Qt Svg). They lie
+// beside the core library and link it, so program and plugin share one
+// copy of the core and its state.
 namespace plugins {
 
 // The folder of the core library: the build tree's, or where it is installed.

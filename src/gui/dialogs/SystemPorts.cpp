@@ -1,20 +1,23 @@
 #include "dialogs/SystemPorts.h"
 
-#include <QSerialPortInfo>
+#include "link/SystemPortList.h"
+#include "plugins/PluginLoading.h"
+
+#include <QtGlobal>
 
 QList<PortEntry> systemPorts()
 {
-    QList<PortEntry> entries;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        PortEntry entry;
-        entry.portName = info.portName();
-        entry.systemLocation = info.systemLocation();
-        entry.description = info.description();
-        entry.manufacturer = info.manufacturer();
-        entry.serialNumber = info.serialNumber();
-        entry.usb = info.hasVendorIdentifier();
-        entries << entry;
+    static SystemPortList *list = nullptr;
+    if (!list) {
+        QString error;
+        list = plugins::loadInterface<SystemPortList>(plugins::coreFolder(), QStringLiteral("zudured_portlist"), error);
+        // The port can still be typed by name.
+        if (!list) {
+            qWarning("zudured: the system's port list cannot be loaded: %s", qPrintable(error));
+            return {};
+        }
     }
+    QList<PortEntry> entries = list->availablePorts();
     ports::attachByIdNames(entries, ports::byIdLinks(ports::byIdFolder()));
     return ports::sortedEntries(entries);
 }
