@@ -231,6 +231,27 @@ private Q_SLOTS:
         QVERIFY(fixture.ui.errors.isEmpty());
     }
 
+    // The start reports the files named like recovery files, in any letter
+    // case, and nothing else of the working folder; in name order.
+    void recoveryFilesFoundByName()
+    {
+        QTemporaryDir folder;
+        const QStringList files{QStringLiteral("recovered-20260101-120000.bin"), QStringLiteral("RECOVERED-2.BIN"),
+                                QStringLiteral("recovered-.bin"), QStringLiteral("recovered-1.bin.txt"),
+                                QStringLiteral("old-recovered-1.bin"), QStringLiteral("recovered.bin"),
+                                QStringLiteral(".recovered-3.bin")};
+        for (const QString &name : files) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("recovered-4.bin")));
+        const QStringList expected{folder.filePath(QStringLiteral("RECOVERED-2.BIN")),
+                                   folder.filePath(QStringLiteral("recovered-.bin")),
+                                   folder.filePath(QStringLiteral("recovered-20260101-120000.bin"))};
+        QCOMPARE(recovery::UnreportedRecoveryFiles(folder.path(), folder.filePath(QStringLiteral("none.cli"))),
+                 expected);
+    }
+
     // The real program: each signal ends it within a second, idle or while
     // it waits for a silent display in tray mode, with the settings written.
     void signalEndsTheProgram_data()

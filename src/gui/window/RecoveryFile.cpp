@@ -3,8 +3,11 @@
 #include "settings/ZavError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace recovery {
 
@@ -21,6 +24,17 @@ bool writeWhole(QSaveFile &file, const QByteArray &bytes)
         done += n;
     }
     return true;
+}
+
+// The name filter "recovered-*.bin" as QDir applies it (any letter case),
+// without QDir's name filters: they compile a regular expression, and the
+// engine's memory would be taken at every start for this alone.
+bool isRecoveryFileName(const QString &name)
+{
+    constexpr QLatin1String prefix("recovered-");
+    constexpr QLatin1String suffix(".bin");
+    return name.size() >= prefix.size() + suffix.size() && name.startsWith(prefix, Qt::CaseInsensitive)
+           && name.endsWith(suffix, Qt::CaseInsensitive);
 }
 } // namespace
 
@@ -40,9 +54,15 @@ QString WriteRecoveryFile(const QString &folder, const QDateTime &at, const QByt
 QStringList UnreportedRecoveryFiles(const QString &folder, const QString &settingsFile)
 {
     const QFileInfo settings(settingsFile);
+    QFileInfoList files;
+    for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
+        it.next();
+        if (isRecoveryFileName(it.fileName()))
+            files << it.fileInfo();
+    }
+    std::sort(files.begin(), files.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
     QStringList found;
-    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("recovered-*.bin")}, QDir::Files,
-                                                           QDir::Name);
     for (const QFileInfo &file : files)
         if (!settings.exists() || file.lastModified() >= settings.lastModified())
             found << file.absoluteFilePath();
