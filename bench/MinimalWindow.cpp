@@ -1,4 +1,5 @@
-// The yardstick of the start-up figures: a Qt Widgets program that shows
+// The earlier yardstick of the start-up figures (the "minimal" ones, kept so
+// that they compare with their history): a Qt Widgets program that shows
 // one empty main window, built by the same build as the tool.
 
 #include "window/StartupProbe.h"

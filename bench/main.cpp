@@ -356,38 +356,52 @@ StartupSample startOnce(const QString &program, const QStringList &arguments, co
     return {double(m.captured(1).toLongLong() - startNs) / 1e6, m.captured(2).toDouble()};
 }
 
+// Each start against the median of a yardstick's starts.
+std::vector<double> ratiosTo(const std::vector<double> &samples, const std::vector<double> &yardstick)
+{
+    const double base = median(yardstick);
+    std::vector<double> ratios;
+    for (double sample : samples)
+        ratios.push_back(sample / base);
+    return ratios;
+}
+
+// The tool's start against two yardsticks: a window with a menu bar, a text
+// memo and a status bar ("window", the ratios), and an empty window
+// ("minimal", the figures of earlier runs).
 void benchStartup(int runs)
 {
     QTemporaryDir home;
     const QString tool = QStringLiteral(ZUDURED_PATH);
+    const QString window = QStringLiteral(ZUDURED_BENCH_WINDOW_PATH);
     const QString minimal = QStringLiteral(ZUDURED_BENCH_MINIMAL_PATH);
     const QStringList toolArguments{QStringLiteral("-c") + home.filePath(QStringLiteral("zudured.cli"))};
     // The first start of each writes files and fills caches; it is not counted.
     startOnce(tool, toolArguments, home.path());
+    startOnce(window, {}, home.path());
     startOnce(minimal, {}, home.path());
-    std::vector<double> toolMs, toolRss, minimalMs, minimalRss;
+    std::vector<double> toolMs, toolRss, windowMs, windowRss, minimalMs, minimalRss;
     for (int i = 0; i < runs; ++i) {
         const StartupSample t = startOnce(tool, toolArguments, home.path());
+        const StartupSample w = startOnce(window, {}, home.path());
         const StartupSample m = startOnce(minimal, {}, home.path());
         toolMs.push_back(t.ms);
         toolRss.push_back(t.rssKb);
+        windowMs.push_back(w.ms);
+        windowRss.push_back(w.rssKb);
         minimalMs.push_back(m.ms);
         minimalRss.push_back(m.rssKb);
     }
-    // Each start against the median of the yardstick's starts.
-    const double minimalMsMedian = median(minimalMs);
-    const double minimalRssMedian = median(minimalRss);
-    std::vector<double> timeRatios, rssRatios;
-    for (double ms : toolMs)
-        timeRatios.push_back(ms / minimalMsMedian);
-    for (double kb : toolRss)
-        rssRatios.push_back(kb / minimalRssMedian);
     printFigure("startup.time", toolMs, "ms");
+    printFigure("startup.time.window", windowMs, "ms");
+    printFigure("startup.time.ratio", ratiosTo(toolMs, windowMs), "ratio");
     printFigure("startup.time.minimal", minimalMs, "ms");
-    printFigure("startup.time.ratio", timeRatios, "ratio");
+    printFigure("startup.time.minimal.ratio", ratiosTo(toolMs, minimalMs), "ratio");
     printFigure("startup.rss", toolRss, "KiB");
+    printFigure("startup.rss.window", windowRss, "KiB");
+    printFigure("startup.rss.ratio", ratiosTo(toolRss, windowRss), "ratio");
     printFigure("startup.rss.minimal", minimalRss, "KiB");
-    printFigure("startup.rss.ratio", rssRatios, "ratio");
+    printFigure("startup.rss.minimal.ratio", ratiosTo(toolRss, minimalRss), "ratio");
 }
 
 // A year of the log at one line a minute, as the log writes it.
