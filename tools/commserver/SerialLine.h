@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SerialDevice.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -26,7 +28,7 @@ public:
 
     bool open(QString &error);
     void close();
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_device.isOpen(); }
     const QString &path() const { return m_path; }
 
     // warning: set when the line took the settings only in part.
@@ -45,6 +47,6 @@ private:
     void onReadable();
 
     QString m_path;
-    int m_fd = -1;
+    SerialDevice m_device;
     QSocketNotifier *m_notifier = nullptr;
 };

@@ -1,6 +1,6 @@
 #include "SimServer.h"
 
-#include "StandardSpeed.h"
+#include "BitRate.h"
 #include "ZavWire.h"
 
 #include <algorithm>
@@ -46,7 +46,8 @@ SimServer::~SimServer()
 {
     if (m_ownSlave >= 0)
         ::close(m_ownSlave);
-    if (m_fd >= 0)
+    // A serial device is closed by its own object.
+    if (m_fd >= 0 && !m_serial.isOpen())
         ::close(m_fd);
 }
 
@@ -69,9 +70,11 @@ bool SimServer::openPty(QString &slavePath, QString &error)
     }
     termios tio{};
     tcgetattr(m_ownSlave, &tio);
-    cfmakeraw(&tio);
-    cfsetspeed(&tio, B57600);
+    LineFraming framing;
+    framing.parity = 'N';
+    setLineFlags(tio, framing);
     tcsetattr(m_ownSlave, TCSANOW, &tio);
+    setBitRate(m_ownSlave, 57600);
     fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
     slavePath = QString::fromLocal8Bit(name);
     return true;
@@ -79,32 +82,28 @@ bool SimServer::openPty(QString &slavePath, QString &error)
 
 bool SimServer::openSerial(const QString &path, int baud, QString &error)
 {
-    const speed_t speed = standardSpeed(baud);
-    if (speed == B0) {
-        error = QStringLiteral("baud rate %1 is not available on a serial device").arg(baud);
+    if (!m_serial.open(path.toLocal8Bit().constData())) {
+        errno = m_serial.error();
+        error = errnoText(m_serial.failedStep() == SerialDevice::Step::Attributes ? "not a serial device"
+                                                                                   : "cannot open the serial device");
         return false;
     }
-    m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0) {
-        error = errnoText("cannot open the serial device");
+    LineFraming framing;    // 8E1
+    if (!m_serial.configure(framing)) {
+        // A pseudo-terminal standing in for the port may refuse parity; it has none anyway.
+        framing.parity = 'N';
+        if (!m_serial.configure(framing)) {
+            errno = m_serial.error();
+            error = errnoText("cannot set up the serial device");
+            return false;
+        }
+    }
+    if (!m_serial.setRate(baud)) {
+        errno = m_serial.error();
+        error = QStringLiteral("baud rate %1 is not available on this serial device").arg(baud);
         return false;
     }
-    termios tio{};
-    if (tcgetattr(m_fd, &tio) != 0) {
-        error = errnoText("not a serial device");
-        return false;
-    }
-    cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSTOPB | PARODD | CRTSCTS);
-    cfsetspeed(&tio, speed);
-    termios even = tio;
-    even.c_cflag |= PARENB;
-    // A pseudo-terminal standing in for the port may refuse parity; it has none anyway.
-    if (tcsetattr(m_fd, TCSANOW, &even) != 0 && tcsetattr(m_fd, TCSANOW, &tio) != 0) {
-        error = errnoText("cannot set up the serial device");
-        return false;
-    }
+    m_fd = m_serial.fd();
     tcflush(m_fd, TCIOFLUSH);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "FaultInjector.h"
 #include "RequestFramer.h"
+#include "SerialDevice.h"
 #include "ZavDevice.h"
 
 #include <QByteArray>
@@ -26,7 +27,7 @@ public:
 
     // Opens a new pseudo-terminal; the slave's path is returned.
     bool openPty(QString &slavePath, QString &error);
-    // Opens a serial device, raw 8E1 at the given rate.
+    // Opens a serial device for this program alone, raw 8E1 at the given rate.
     bool openSerial(const QString &path, int baud, QString &error);
 
     // Serves until *stop becomes true; signals arriving while waiting end the wait.
@@ -49,7 +50,8 @@ private:
     zavsim::FaultInjector &m_faults;
     Timing m_timing;
     bool m_verbose;
-    int m_fd = -1;
+    int m_fd = -1;    // the pty's master, or the serial device's descriptor
+    SerialDevice m_serial;
     // Our own descriptor of the pty's slave: while it is open, the tool
     // closing its side never hangs up the master.
     int m_ownSlave = -1;

@@ -1,6 +1,8 @@
 #include "settings/ZavError.h"
-#include "link/SerialBitRate.h"
+#include "link/SerialTexts.h"
 #include "link/Transport.h"
+
+#include "SerialDevice.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -10,29 +12,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-// Linux numbers the pseudo-terminal slaves under these major numbers.
-constexpr unsigned kPtySlaveMajorFirst = 136;
-constexpr unsigned kPtySlaveMajorLast = 143;
-
-bool isPseudoTerminal(int fd)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode))
-        return false;
-    const unsigned major = ::major(info.st_rdev);
-    return major >= kPtySlaveMajorFirst && major <= kPtySlaveMajorLast;
-}
-
 // Programs that keep to the old convention (and the Qt serial port) mark a
 // port they use with a lock file LCK..<name> in the lock directory, <name>
 // being the path below /dev with '/' turned into '_'. A file whose owner
@@ -60,6 +45,11 @@ bool heldByLockFile(const QString &location)
     return false;
 }
 
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
 // The serial port, driven through the system's terminal interface: raw
 // bytes, 8 data bits, even parity, 1 stop bit, no flow control. The port is
 // taken for this program alone while open (exclusive mode and an advisory
@@ -81,43 +71,21 @@ public:
             throw ZavError(QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
 
         if (heldByLockFile(m_location))
-            throw ZavError(busyText());
-        const int fd = ::open(QFile::encodeName(m_location).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            throw ZavError(openFailureText(errno));
-        m_fd = fd;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close();
-            throw ZavError(busyText());
+            throw ZavError(serialtext::busy(m_location));
+        if (!m_device.open(QFile::encodeName(m_location).constData())) {
+            switch (m_device.failedStep()) {
+            case SerialDevice::Step::Open: throw ZavError(serialtext::openFailure(m_location, m_device.error()));
+            case SerialDevice::Step::Lock: throw ZavError(serialtext::busy(m_location));
+            default: throw ZavError(serialtext::cannotOpen(m_location, systemText(m_device.error())));
+            }
         }
-        termios tio {};
-        if (::tcgetattr(fd, &tio) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const int fd = m_device.fd();
+        // 8 data bits, even parity, 1 stop bit. A pseudo-terminal has no
+        // line: what it refuses does not matter there.
+        if (!(m_device.configure(LineFraming{}) && m_device.setRate(m_baud)) && !m_device.isPseudoTerminal()) {
+            const QString reason = systemText(m_device.error());
             close();
-            throw ZavError(QStringLiteral("The serial port %1 cannot be opened: %2").arg(m_location, reason));
-        }
-        ::ioctl(fd, TIOCEXCL);
-        m_original = tio;
-        m_restore = true;
-
-        ::cfmakeraw(&tio);
-        tio.c_cflag |= CLOCAL | CREAD | PARENB;
-        tio.c_cflag &= ~(PARODD | CSTOPB | CRTSCTS | HUPCL);
-        tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-        tio.c_iflag |= IGNPAR;    // a byte with a parity error is dropped, not reported
-        // VMIN 1: a read with nothing waiting says EAGAIN, and 0 only means hang-up.
-        tio.c_cc[VMIN] = 1;
-        tio.c_cc[VTIME] = 0;
-        // A pseudo-terminal has no line: what it refuses does not matter there.
-        const bool lineSet = ::tcsetattr(fd, TCSANOW, &tio) == 0 && SetSerialBitRate(fd, m_baud);
-        if (!lineSet && !isPseudoTerminal(fd)) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            close();
-            throw ZavError(QStringLiteral("The serial port %1 does not accept %2 baud, 8 data bits, even parity, "
-                                          "1 stop bit: %3")
-                               .arg(m_location)
-                               .arg(m_baud)
-                               .arg(reason));
+            throw ZavError(serialtext::lineRefused(m_location, m_baud, reason));
         }
         // Not every adapter has modem lines; holding them off is best effort.
         int lines = TIOCM_DTR | TIOCM_RTS;
@@ -125,29 +93,19 @@ public:
         ::tcflush(fd, TCIOFLUSH);
     }
 
-    void close() override
-    {
-        if (m_fd < 0)
-            return;
-        if (m_restore)
-            ::tcsetattr(m_fd, TCSANOW, &m_original);
-        ::ioctl(m_fd, TIOCNXCL);
-        ::close(m_fd);    // also ends the advisory lock
-        m_fd = -1;
-        m_restore = false;
-    }
+    void close() override { m_device.close(); }
 
-    bool isOpen() const override { return m_fd >= 0; }
+    bool isOpen() const override { return m_device.isOpen(); }
 
     void send(const FrameBuffer &frame, int length, const QByteArray *) override
     {
         // Whatever waits unread is a reply to an earlier request.
-        ::tcflush(m_fd, TCIOFLUSH);
+        ::tcflush(m_device.fd(), TCIOFLUSH);
         m_sentCount = length;
         const QDeadlineTimer deadline(100 * length + 1000);
         int done = 0;
         while (done < length) {
-            const ssize_t n = ::write(m_fd, frame.data() + done, size_t(length - done));
+            const ssize_t n = ::write(m_device.fd(), frame.data() + done, size_t(length - done));
             if (n > 0) {
                 done += int(n);
                 continue;
@@ -155,8 +113,8 @@ public:
             if (n < 0 && errno != EAGAIN && errno != EINTR)
                 throw ZavError(lostText());
             if (deadline.hasExpired())
-                throw ZavError(QStringLiteral("Writing to the serial port %1 timed out.").arg(m_location));
-            pollfd pfd{m_fd, POLLOUT, 0};
+                throw ZavError(serialtext::writeTimedOut(m_location));
+            pollfd pfd{m_device.fd(), POLLOUT, 0};
             if (::poll(&pfd, 1, int(deadline.remainingTime())) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
                 throw ZavError(lostText());
         }
@@ -175,7 +133,7 @@ public:
         int count = 0;
         uint8_t chunk[kFrameBufSize];
         while (count < expectedCount) {
-            const ssize_t n = ::read(m_fd, chunk, size_t(expectedCount - count));
+            const ssize_t n = ::read(m_device.fd(), chunk, size_t(expectedCount - count));
             if (n > 0) {
                 // The line never delivers NUL bytes.
                 for (ssize_t i = 0; i < n; ++i)
@@ -187,7 +145,7 @@ public:
                 throw ZavError(lostText());
             if (deadline.hasExpired())
                 break;
-            pollfd pfd{m_fd, POLLIN, 0};
+            pollfd pfd{m_device.fd(), POLLIN, 0};
             const int ready = ::poll(&pfd, 1, int(deadline.remainingTime()));
             if (ready < 0 && errno != EINTR)
                 throw ZavError(lostText());
@@ -204,7 +162,7 @@ public:
         int dropped = 0;
         uint8_t chunk[256];
         for (;;) {
-            const ssize_t n = ::read(m_fd, chunk, sizeof chunk);
+            const ssize_t n = ::read(m_device.fd(), chunk, sizeof chunk);
             if (n > 0) {
                 dropped += int(n);
                 quiet.setRemainingTime(quietMs);
@@ -214,7 +172,7 @@ public:
                 throw ZavError(lostText());
             if (quiet.hasExpired() || bound.hasExpired())
                 return dropped;
-            pollfd pfd{m_fd, POLLIN, 0};
+            pollfd pfd{m_device.fd(), POLLIN, 0};
             const int ready = ::poll(&pfd, 1, int(std::min(quiet.remainingTime(), bound.remainingTime())));
             if (ready < 0 && errno != EINTR)
                 throw ZavError(lostText());
@@ -224,47 +182,13 @@ public:
     }
 
 private:
-    QString openFailureText(int error) const
-    {
-        switch (error) {
-        case ENOENT:
-        case ENODEV:
-        case ENXIO:
-            return QStringLiteral("The serial port %1 does not exist. Check the port name in the link setup and "
-                                  "that the adapter is plugged in.")
-                .arg(m_location);
-        case EACCES:
-        case EPERM:
-            return SerialPermissionText(m_location, FileGroupName(m_location));
-        case EBUSY:
-            return busyText();
-        default:
-            return QStringLiteral("The serial port %1 cannot be opened: %2")
-                .arg(m_location, QString::fromLocal8Bit(std::strerror(error)));
-        }
-    }
-
-    QString busyText() const
-    {
-        return QStringLiteral("The serial port %1 is busy: another program is using it. Close that program and try "
-                              "again.")
-            .arg(m_location);
-    }
-
-    QString lostText() const
-    {
-        return QStringLiteral("The connection to the device was lost: the serial port %1 went away (adapter "
-                              "unplugged or device switched off?). Check the connection and try again.")
-            .arg(m_location);
-    }
+    QString lostText() const { return serialtext::lost(m_location); }
 
     const TCommSetup &m_setup;
     QString m_location;
     int m_baud = 9600;
     int m_sentCount = 0;    // the last request, until its reply is read
-    int m_fd = -1;
-    termios m_original {};
-    bool m_restore = false;
+    SerialDevice m_device;
 };
 } // namespace
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// What the operator reads when a serial port fails, the same whichever
+// transport drives the port. `location` is the port's path.
+namespace serialtext {
+QString missing(const QString &location);
+QString busy(const QString &location);
+QString lost(const QString &location);
+QString cannotOpen(const QString &location, const QString &reason);
+QString lineRefused(const QString &location, int baud, const QString &reason);
+QString writeTimedOut(const QString &location);
+// The text for an open that failed with the system error `error`.
+QString openFailure(const QString &location, int error);
+} // namespace serialtext
