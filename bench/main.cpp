@@ -161,6 +161,16 @@ void benchLink(const Repetitions &reps)
         link.CloseLink();
         serialOperation = timeOperations(link, reps.operations);
     }
+    {
+        // The same port through Qt's serial port class.
+        TCommSetup setup = serialSetup(sim.ptyPath());
+        RecordingLinkHost host;
+        DeviceLink link(setup, host);
+        link.setTransportFactory(makeQtSerialTransport);
+        openOrFail(link, host);
+        printFigure("exchange.serial.qserialport", timeExchanges(link, reps.exchanges), "ms");
+        link.CloseLink();
+    }
 
     CommServerProcess server(sim.ptyPath());
     if (!server.start())

@@ -39,7 +39,11 @@ public:
     virtual int settle(int /*firstQuietMs*/, int /*quietMs*/, int /*boundMs*/) { return 0; }
 };
 
+// The serial port through the system's terminal interface (Linux only).
 std::unique_ptr<Transport> makeSerialTransport(const TCommSetup &setup);
+// The serial port through Qt's serial port class, from a plugin loaded at
+// its first use (QtSerialLink.h); throws ZavError when it cannot be loaded.
+std::unique_ptr<Transport> makeQtSerialTransport(const TCommSetup &setup);
 // Loads the comm server link plugin at its first use (CommServerLink.h);
 // throws ZavError when it cannot.
 std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
@@ -47,6 +51,9 @@ std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
 // Makes the transport for one open of the link.
 using TransportFactory = std::function<std::unique_ptr<Transport>(const TCommSetup &setup)>;
 // The serial port or the comm server, as TCommSetup::Type says at the open.
+// The serial port goes through the terminal interface where there is one,
+// through Qt's class elsewhere, and on Linux too when the environment
+// variable ZUDURED_SERIAL is "qt".
 std::unique_ptr<Transport> makeConfiguredTransport(const TCommSetup &setup);
 
 // ---- pure parts of the two transports ------------------------------------

@@ -139,5 +139,11 @@ int ServerReplyToFrame(const QByteArray &line, FrameBuffer &frame)
 
 std::unique_ptr<Transport> makeConfiguredTransport(const TCommSetup &setup)
 {
-    return setup.isCommServer() ? makeCommServerTransport(setup) : makeSerialTransport(setup);
+    if (setup.isCommServer())
+        return makeCommServerTransport(setup);
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariable("ZUDURED_SERIAL") != QLatin1String("qt"))
+        return makeSerialTransport(setup);
+#endif
+    return makeQtSerialTransport(setup);
 }
