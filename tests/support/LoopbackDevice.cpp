@@ -1,7 +1,5 @@
 #include "LoopbackDevice.h"
 
-#include "settings/ZavError.h"
-
 #include "ZavWire.h"
 
 #include <algorithm>
@@ -14,7 +12,7 @@ public:
     void open() override
     {
         if (!m_peer.openError.isEmpty())
-            throw ZavError(m_peer.openError);
+            throw LinkFailure(LinkErrorKind::Refused, m_peer.openError);
         ++m_peer.opens;
         m_open = m_peer.isOpen = true;
     }
@@ -32,7 +30,7 @@ public:
     void send(const FrameBuffer &frame, int length, const QByteArray *) override
     {
         if (m_peer.loseLinkAfter >= 0 && m_peer.requests.size() >= m_peer.loseLinkAfter)
-            throw ZavError(QStringLiteral("The loopback link went away."));
+            throw LinkFailure(LinkErrorKind::Lost, QStringLiteral("The loopback link went away."));
         m_reply = m_peer.exchange(QByteArray(reinterpret_cast<const char *>(frame.data()), length));
     }
 

@@ -1,5 +1,6 @@
 #include "link/CommServerLink.h"
 
+#include "settings/ZavError.h"
 #include "plugins/PluginLoading.h"
 
 #include <mutex>

@@ -1,4 +1,3 @@
-#include "settings/ZavError.h"
 #include "link/LinkHost.h"
 #include "link/CommServerLink.h"
 
@@ -24,23 +23,24 @@ public:
         bool numeric = false;
         const int port = m_setup.TCPPort.trimmed().toInt(&numeric);
         if (!numeric || port < 0 || port > 65535)
-            throw ZavError(QStringLiteral("'%1' is not a valid TCP port number.").arg(m_setup.TCPPort));
+            throw LinkFailure(LinkErrorKind::Setup,
+                              QStringLiteral("'%1' is not a valid TCP port number.").arg(m_setup.TCPPort));
         m_pending.clear();
         m_owedAnswers = 0;
         m_socket.connectToHost(m_setup.TCPHost, quint16(port));
         if (!m_socket.waitForConnected(kServerConnectTimeoutMs)) {
             const QString reason = m_socket.errorString();
             m_socket.abort();
-            throw ZavError(QStringLiteral("The comm server %1:%2 cannot be reached: %3")
-                               .arg(m_setup.TCPHost)
-                               .arg(port)
-                               .arg(reason));
+            throw LinkFailure(LinkErrorKind::Missing, QStringLiteral("The comm server %1:%2 cannot be reached: %3")
+                                                          .arg(m_setup.TCPHost)
+                                                          .arg(port)
+                                                          .arg(reason));
         }
         m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         try {
             try {
                 writeLine(ServerLoginLine(m_setup));
-            } catch (const ZavError &) {
+            } catch (const LinkFailure &) {
                 // A server that refuses us may have said why before closing.
                 m_pending += m_socket.readAll();
                 refuseOnLoginError(m_pending.left(m_pending.indexOf(kLineEnd)));
@@ -107,14 +107,16 @@ private:
             // The host's window stays alive and notices Escape.
             QCoreApplication::processEvents();
             if (m_host && m_host->stopRequested())
-                throw ZavError(QStringLiteral("Stopped waiting for the comm server %1.").arg(where()));
+                throw LinkFailure(LinkErrorKind::Stopped,
+                                  QStringLiteral("Stopped waiting for the comm server %1.").arg(where()));
             if (std::optional<QByteArray> answer = readLine(slice(kServerTurnSliceMs)))
                 return *answer;
         }
-        throw ZavError(QStringLiteral("The comm server %1 did not answer the login within %2 s; it may still be "
-                                      "serving another client.")
-                           .arg(where())
-                           .arg(m_setup.ServerWait));
+        throw LinkFailure(LinkErrorKind::TimedOut,
+                          QStringLiteral("The comm server %1 did not answer the login within %2 s; it may still be "
+                                         "serving another client.")
+                              .arg(where())
+                              .arg(m_setup.ServerWait));
     }
 
     // Tells the host of a wait for the link's turn, from its start to its end.
@@ -148,21 +150,21 @@ private:
             return;
         const QString reason = QString::fromLatin1(answer.mid(kRefused.size())).trimmed();
         if (reason == QLatin1String("busy"))
-            throw ServerBusy();
-        throw ZavError(QStringLiteral("The comm server refused the login: %1").arg(reason));
+            throw LinkFailure(LinkErrorKind::ServerBusy, QStringLiteral("The comm server is busy with another client."));
+        throw LinkFailure(LinkErrorKind::Refused, QStringLiteral("The comm server refused the login: %1").arg(reason));
     }
 
     void writeLine(const QByteArray &text)
     {
         if (m_socket.write(text + kLineEnd) < 0)
-            throw ZavError(droppedText());
+            throw dropped();
         QDeadlineTimer deadline(kServerSlackMs);
         while (m_socket.bytesToWrite() > 0) {
             if (!m_socket.waitForBytesWritten(int(deadline.remainingTime()))) {
                 if (m_socket.state() != QAbstractSocket::ConnectedState)
-                    throw ZavError(droppedText());
+                    throw dropped();
                 if (deadline.hasExpired())
-                    throw ZavError(QStringLiteral("Sending to the comm server timed out."));
+                    throw LinkFailure(LinkErrorKind::TimedOut, QStringLiteral("Sending to the comm server timed out."));
             }
         }
     }
@@ -184,8 +186,9 @@ private:
         for (;;) {
             const int end = m_pending.indexOf(kLineEnd);
             if (end > kServerLineMax || (end < 0 && m_pending.size() > kServerLineMax && !pendingMayEndAtLimit()))
-                throw ZavError(QStringLiteral("The comm server sent a line longer than %1 characters.")
-                                   .arg(kServerLineMax));
+                throw LinkFailure(LinkErrorKind::Malformed,
+                                  QStringLiteral("The comm server sent a line longer than %1 characters.")
+                                      .arg(kServerLineMax));
             if (end >= 0) {
                 const QByteArray result = m_pending.left(end);
                 m_pending.remove(0, end + kLineEnd.size());
@@ -196,7 +199,7 @@ private:
                     return std::nullopt;
                 if (!m_socket.waitForReadyRead(int(deadline.remainingTime()))) {
                     if (m_socket.state() != QAbstractSocket::ConnectedState)
-                        throw ZavError(droppedText());
+                        throw dropped();
                     if (deadline.hasExpired())
                         return std::nullopt;
                 }
@@ -211,9 +214,10 @@ private:
         return m_pending.size() == kServerLineMax + 1 && m_pending.endsWith('\r');
     }
 
-    QString droppedText() const
+    LinkFailure dropped() const
     {
-        return QStringLiteral("The connection to the comm server %1 was lost.").arg(m_setup.TCPHost);
+        return LinkFailure(LinkErrorKind::Lost,
+                           QStringLiteral("The connection to the comm server %1 was lost.").arg(m_setup.TCPHost));
     }
 
     const TCommSetup &m_setup;

@@ -76,11 +76,11 @@ bool DeviceLink::OpenLink()
     m_openRefusedBusy = false;
     try {
         m_transport->open();
-    } catch (const ZavError &error) {
+    } catch (const LinkFailure &failure) {
         m_transport->close();
-        m_lastOpenError = error.text();
-        m_openRefusedBusy = dynamic_cast<const ServerBusy *>(&error) != nullptr;
-        m_host.showConnectError(error.text());
+        m_lastOpenError = failure.error().text;
+        m_openRefusedBusy = failure.error().kind == LinkErrorKind::ServerBusy;
+        m_host.showConnectError(m_lastOpenError);
         m_setup.LinkOpen = false;
         return false;
     }
@@ -120,8 +120,8 @@ void DeviceLink::send(const QByteArray *line)
     try {
         settleAfterTimeOut();
         m_transport->send(FrameBuf, length, line);
-    } catch (const ZavError &error) {
-        abandon(error.text());
+    } catch (const LinkFailure &failure) {
+        abandon(failure.error().text);
     }
 }
 
@@ -134,8 +134,8 @@ int DeviceLink::ReceiveFrame(int expectedCount, QByteArray *line)
     int count = 0;
     try {
         count = m_transport->receive(FrameBuf, expectedCount, line);
-    } catch (const ZavError &error) {
-        abandon(error.text());
+    } catch (const LinkFailure &failure) {
+        abandon(failure.error().text);
     }
     traceFrame("<-", FrameBuf.data(), count);
     m_setup.FrameLen = uint16_t(count);

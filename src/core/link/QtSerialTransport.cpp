@@ -1,4 +1,3 @@
-#include "settings/ZavError.h"
 #include "link/SerialTexts.h"
 #include "link/QtSerialLink.h"
 
@@ -24,15 +23,15 @@ public:
         close();
         const QString name = m_setup.COMPort.trimmed();
         if (name.isEmpty())
-            throw ZavError(QStringLiteral("No serial port is selected."));
+            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("No serial port is selected."));
         m_location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
         m_baud = BaudFromName(m_setup.Baud, m_setup.CustomBaud);
         if (m_baud <= 0)
-            throw ZavError(QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
+            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
 
         m_port.setPortName(m_location);
         if (!m_port.open(QIODevice::ReadWrite))
-            throw ZavError(openFailureText());
+            throw openFailure();
         // Each setting is tried, the first refusal kept.
         QString refusal;
         const auto keepRefusal = [&](bool taken) {
@@ -48,7 +47,7 @@ public:
         // says the parity was refused): what it refuses does not matter there.
         if (!refusal.isEmpty() && !isPseudoTerminal()) {
             close();
-            throw ZavError(serialtext::lineRefused(m_location, m_baud, refusal));
+            throw LinkFailure(LinkErrorKind::Refused, serialtext::lineRefused(m_location, m_baud, refusal));
         }
         // Not every adapter (nor a pseudo-terminal) has modem lines; holding
         // them off is best effort.
@@ -75,10 +74,10 @@ public:
         m_sentCount = length;
         const QDeadlineTimer deadline(100 * length + 1000);
         if (m_port.write(reinterpret_cast<const char *>(frame.data()), length) != length)
-            throw ZavError(serialtext::lost(m_location));
+            throw LinkFailure(LinkErrorKind::Lost, serialtext::lost(m_location));
         while (m_port.bytesToWrite() > 0) {
             if (deadline.hasExpired())
-                throw ZavError(serialtext::writeTimedOut(m_location));
+                throw LinkFailure(LinkErrorKind::TimedOut, serialtext::writeTimedOut(m_location));
             if (!m_port.waitForBytesWritten(int(deadline.remainingTime())))
                 throwIfLost();
         }
@@ -97,7 +96,7 @@ public:
         while (count < expectedCount) {
             const qint64 n = m_port.read(chunk, expectedCount - count);
             if (n < 0)
-                throw ZavError(serialtext::lost(m_location));
+                throw LinkFailure(LinkErrorKind::Lost, serialtext::lost(m_location));
             // The line never delivers NUL bytes.
             for (qint64 i = 0; i < n; ++i)
                 if (chunk[i] != 0)
@@ -155,24 +154,26 @@ private:
     {
         const QSerialPort::SerialPortError error = m_port.error();
         if (error != QSerialPort::NoError && error != QSerialPort::TimeoutError)
-            throw ZavError(serialtext::lost(m_location));
+            throw LinkFailure(LinkErrorKind::Lost, serialtext::lost(m_location));
     }
 
-    QString openFailureText() const
+    // Qt tells no system error number.
+    LinkFailure openFailure() const
     {
         switch (m_port.error()) {
         case QSerialPort::DeviceNotFoundError:
-            return serialtext::missing(m_location);
+            return LinkFailure(LinkErrorKind::Missing, serialtext::missing(m_location));
         case QSerialPort::PermissionError: {
             // Qt says so both when the port is taken and when the user may
             // not open it: a port the user may read and write is taken.
             const QFileInfo port(m_location);
-            return port.isReadable() && port.isWritable()
-                       ? serialtext::busy(m_location)
-                       : SerialPermissionText(m_location, FileGroupName(m_location));
+            if (port.isReadable() && port.isWritable())
+                return LinkFailure(LinkErrorKind::Busy, serialtext::busy(m_location));
+            return LinkFailure(LinkErrorKind::NoPermission,
+                               SerialPermissionText(m_location, FileGroupName(m_location)));
         }
         default:
-            return serialtext::cannotOpen(m_location, m_port.errorString());
+            return LinkFailure(LinkErrorKind::Refused, serialtext::cannotOpen(m_location, m_port.errorString()));
         }
     }
 

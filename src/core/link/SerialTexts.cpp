@@ -63,4 +63,21 @@ QString openFailure(const QString &location, int error)
     }
 }
 
+LinkErrorKind openFailureKind(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return LinkErrorKind::Missing;
+    case EACCES:
+    case EPERM:
+        return LinkErrorKind::NoPermission;
+    case EBUSY:
+        return LinkErrorKind::Busy;
+    default:
+        return LinkErrorKind::Refused;
+    }
+}
+
 } // namespace serialtext

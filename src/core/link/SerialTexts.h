@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LinkError.h"
+
 #include <QString>
 
 // What the operator reads when a serial port fails, the same whichever
@@ -13,4 +15,6 @@ QString lineRefused(const QString &location, int baud, const QString &reason);
 QString writeTimedOut(const QString &location);
 // The text for an open that failed with the system error `error`.
 QString openFailure(const QString &location, int error);
+// What an open that failed with the system error `error` says of the port.
+LinkErrorKind openFailureKind(int error);
 } // namespace serialtext

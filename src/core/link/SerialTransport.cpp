@@ -1,4 +1,3 @@
-#include "settings/ZavError.h"
 #include "link/SerialTexts.h"
 #include "link/Transport.h"
 
@@ -64,28 +63,33 @@ public:
         close();
         const QString name = m_setup.COMPort.trimmed();
         if (name.isEmpty())
-            throw ZavError(QStringLiteral("No serial port is selected."));
+            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("No serial port is selected."));
         m_location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
         m_baud = BaudFromName(m_setup.Baud, m_setup.CustomBaud);
         if (m_baud <= 0)
-            throw ZavError(QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
+            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
 
         if (heldByLockFile(m_location))
-            throw ZavError(serialtext::busy(m_location));
+            throw LinkFailure(LinkErrorKind::Busy, serialtext::busy(m_location));
         if (!m_device.open(QFile::encodeName(m_location).constData())) {
+            const int error = m_device.error();
             switch (m_device.failedStep()) {
-            case SerialDevice::Step::Open: throw ZavError(serialtext::openFailure(m_location, m_device.error()));
-            case SerialDevice::Step::Lock: throw ZavError(serialtext::busy(m_location));
-            default: throw ZavError(serialtext::cannotOpen(m_location, systemText(m_device.error())));
+            case SerialDevice::Step::Open:
+                throw LinkFailure(serialtext::openFailureKind(error), serialtext::openFailure(m_location, error), error);
+            case SerialDevice::Step::Lock:
+                throw LinkFailure(LinkErrorKind::Busy, serialtext::busy(m_location), error);
+            default:
+                throw LinkFailure(LinkErrorKind::Refused, serialtext::cannotOpen(m_location, systemText(error)), error);
             }
         }
         const int fd = m_device.fd();
         // 8 data bits, even parity, 1 stop bit. A pseudo-terminal has no
         // line: what it refuses does not matter there.
         if (!(m_device.configure(LineFraming{}) && m_device.setRate(m_baud)) && !m_device.isPseudoTerminal()) {
-            const QString reason = systemText(m_device.error());
+            const int error = m_device.error();
             close();
-            throw ZavError(serialtext::lineRefused(m_location, m_baud, reason));
+            throw LinkFailure(LinkErrorKind::Refused, serialtext::lineRefused(m_location, m_baud, systemText(error)),
+                              error);
         }
         // Not every adapter has modem lines; holding them off is best effort.
         int lines = TIOCM_DTR | TIOCM_RTS;
@@ -111,12 +115,12 @@ public:
                 continue;
             }
             if (n < 0 && errno != EAGAIN && errno != EINTR)
-                throw ZavError(lostText());
+                throw lost(errno);
             if (deadline.hasExpired())
-                throw ZavError(serialtext::writeTimedOut(m_location));
+                throw LinkFailure(LinkErrorKind::TimedOut, serialtext::writeTimedOut(m_location));
             pollfd pfd{m_device.fd(), POLLOUT, 0};
             if (::poll(&pfd, 1, int(deadline.remainingTime())) > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)))
-                throw ZavError(lostText());
+                throw lost(0);
         }
     }
 
@@ -142,15 +146,15 @@ public:
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                throw ZavError(lostText());
+                throw lost(n == 0 ? 0 : errno);
             if (deadline.hasExpired())
                 break;
             pollfd pfd{m_device.fd(), POLLIN, 0};
             const int ready = ::poll(&pfd, 1, int(deadline.remainingTime()));
             if (ready < 0 && errno != EINTR)
-                throw ZavError(lostText());
+                throw lost(errno);
             if (ready > 0 && !(pfd.revents & POLLIN))
-                throw ZavError(lostText());
+                throw lost(0);
         }
         return count;
     }
@@ -169,20 +173,21 @@ public:
                 continue;
             }
             if (n == 0 || (errno != EAGAIN && errno != EINTR))
-                throw ZavError(lostText());
+                throw lost(n == 0 ? 0 : errno);
             if (quiet.hasExpired() || bound.hasExpired())
                 return dropped;
             pollfd pfd{m_device.fd(), POLLIN, 0};
             const int ready = ::poll(&pfd, 1, int(std::min(quiet.remainingTime(), bound.remainingTime())));
             if (ready < 0 && errno != EINTR)
-                throw ZavError(lostText());
+                throw lost(errno);
             if (ready > 0 && !(pfd.revents & POLLIN))
-                throw ZavError(lostText());
+                throw lost(0);
         }
     }
 
 private:
-    QString lostText() const { return serialtext::lost(m_location); }
+    // The port went away; `error` is the system's word when it said one.
+    LinkFailure lost(int error) const { return LinkFailure(LinkErrorKind::Lost, serialtext::lost(m_location), error); }
 
     const TCommSetup &m_setup;
     QString m_location;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "settings/Settings.h"
-#include "settings/ZavError.h"
 #include "link/FrameTypes.h"
+#include "link/LinkError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,8 +12,9 @@
 class LinkHost;
 
 // One way of reaching the device. Opening errors and errors while moving
-// bytes are thrown as ZavError with a text the operator can act on; a reply
-// that is late, short or malformed is no error: the byte count tells.
+// bytes are reported as a LinkError (thrown as LinkFailure): a kind, the
+// system's error number and a text the operator can act on. A reply that
+// is late, short or malformed is no error: the byte count tells.
 class Transport {
 public:
     virtual ~Transport() = default;
@@ -87,13 +88,6 @@ constexpr int kServerSlackMs = 10000;
 // it every kServerTurnSliceMs whether to stop.
 constexpr int kServerTurnQuietMs = 300;
 constexpr int kServerTurnSliceMs = 100;
-
-// Opening the link was refused because the comm server's queue is full; a
-// caller may try again later.
-class ServerBusy : public ZavError {
-public:
-    ServerBusy() : ZavError(QStringLiteral("The comm server is busy with another client.")) {}
-};
 
 QByteArray ServerLoginLine(const TCommSetup &setup);
 QByteArray ServerRequestLine(const FrameBuffer &frame, int length);
