@@ -9,6 +9,7 @@
 #include "RecordingLinkHost.h"
 #include "SimProcess.h"
 #include "link/DeviceLink.h"
+#include "link/DeviceOperation.h"
 #include "measurements/MeasurementLog.h"
 #include "trends/TrendChart.h"
 #include "measurements/TrendData.h"
@@ -131,12 +132,13 @@ std::vector<double> timeOperations(DeviceLink &link, int count)
     std::vector<double> samples;
     for (int i = 0; i < count + 5; ++i) {
         const Clock::time_point start = Clock::now();
-        if (!link.BeginDeviceOperation())
+        DeviceOperation operation(link);
+        if (!operation)
             fail(QStringLiteral("a device operation could not begin"));
         uint16_t value = 0;
         const bool ok = link.WaitForDevice()
                         && link.ExchangeShort(link.setup().ComParam, 5, value, link.ShortReplyLength(), 0, false);
-        link.EndDeviceOperation();
+        operation.end();
         const double ms = msSince(start);
         if (!ok)
             fail(QStringLiteral("a device operation failed"));

@@ -9,6 +9,7 @@
 #include "ZavWire.h"
 
 #include "link/DeviceLink.h"
+#include "link/DeviceOperation.h"
 #include "link/FrameCodec.h"
 
 #include <QTcpServer>
@@ -199,7 +200,8 @@ private Q_SLOTS:
         RecordingLinkHost host;
         DeviceLink link(setup, host);
 
-        QVERIFY(link.BeginDeviceOperation());
+        DeviceOperation operation(link);
+        QVERIFY(operation);
         QVERIFY(link.WaitForDevice());
         uint16_t value = 0;
         QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
@@ -222,7 +224,7 @@ private Q_SLOTS:
             page.append(reinterpret_cast<const char *>(link.BlockBuf.data()), kBlockSize);
         }
         QCOMPARE(page, zavsim::ZavDevice::defaultFlash().mid(28 * 512, 512));
-        link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!link.LinkOpen());
         QVERIFY(host.connectErrors.isEmpty());
         QVERIFY(host.status.isEmpty());
@@ -236,12 +238,13 @@ private Q_SLOTS:
         setup.Retrying = 2;
         RecordingLinkHost host;
         DeviceLink link(setup, host);
-        QVERIFY(link.BeginDeviceOperation());
+        DeviceOperation operation(link);
+        QVERIFY(operation);
         uint16_t value = 0;
         // One request from the tool; the server makes the two attempts.
         QVERIFY(!link.ExchangeShort(setup.ComParam, 0, value, link.ShortReplyLength(), 0, false));
         QTRY_COMPARE(m_sim->standardError().count("zav-sim: <-"), 2);
-        link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!link.LinkBusy());
     }
 
@@ -432,7 +435,8 @@ private Q_SLOTS:
         TCommSetup setup = serverSetup();
         RecordingLinkHost host;
         DeviceLink link(setup, host);
-        QVERIFY(link.BeginDeviceOperation());
+        DeviceOperation operation(link);
+        QVERIFY(operation);
         QVERIFY2(host.connectErrors.isEmpty(), qPrintable(host.connectErrors.join(QLatin1Char('\n'))));
         QCOMPARE(holder.socket().state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(host.serverWaitStarts, 1);
@@ -440,7 +444,6 @@ private Q_SLOTS:
         uint16_t value = 0;
         QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
         QCOMPARE(value, uint16_t(75));
-        link.EndDeviceOperation();
     }
 
     // A reply that comes after its request timed out answers no later

@@ -6,6 +6,7 @@
 
 #include "settings/DisplayFormats.h"
 #include "device/DeviceClock.h"
+#include "link/DeviceOperation.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -388,7 +389,8 @@ void TestDeviceClock::refusedWhileAnotherOperationRuns()
     ControllerFixture fixture;
     QVERIFY(startOnSerialPort(fixture, peer.ptyPath()));
     TFormConfigZudured &form = *fixture.form;
-    QVERIFY(form.Link.BeginDeviceOperation());
+    const DeviceOperation running(form.Link);
+    QVERIFY(running);
     const int memoBefore = fixture.memoLines().size();
 
     form.TransferError = false;
@@ -399,7 +401,6 @@ void TestDeviceClock::refusedWhileAnotherOperationRuns()
     QCOMPARE(fixture.memoLines().size(), memoBefore);
     QVERIFY(peer.requests().isEmpty());
     QVERIFY(form.Link.LinkBusy());
-    form.Link.EndDeviceOperation();
 }
 
 QTEST_MAIN(TestDeviceClock)

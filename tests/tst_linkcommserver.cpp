@@ -5,6 +5,7 @@
 
 #include "settings/ZavError.h"
 #include "link/DeviceLink.h"
+#include "link/DeviceOperation.h"
 #include "link/FrameCodec.h"
 #include "link/Transport.h"
 
@@ -196,7 +197,8 @@ private Q_SLOTS:
         ScriptedLinePeer peer;
         peer.setScript(script);
         Rig rig(peer.port());
-        QVERIFY(rig.link.BeginDeviceOperation());
+        const DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         QVERIFY(rig.link.LinkBusy());
         QVERIFY(rig.host.busyCursor);
         try {
@@ -212,8 +214,8 @@ private Q_SLOTS:
         QTRY_COMPARE(peer.openConnectionCount(), 0);
         // The next operation starts afresh.
         peer.setLines({"OK"});
-        QVERIFY(rig.link.BeginDeviceOperation());
-        rig.link.EndDeviceOperation();
+        const DeviceOperation next(rig.link);
+        QVERIFY(next);
     }
 
     // A silent server bounds the read: the exchange fails, nothing is thrown.
@@ -279,7 +281,8 @@ private Q_SLOTS:
         int nestedBegun = 0;
         rig.host.stop = [&] {
             ++asked;
-            nestedBegun += rig.link.BeginDeviceOperation() ? 1 : 0;
+            const DeviceOperation nested(rig.link);
+            nestedBegun += nested ? 1 : 0;
             return true;
         };
         QVERIFY(!rig.link.BeginDeviceOperation());
@@ -319,9 +322,10 @@ private Q_SLOTS:
         peer.setLines({"OK", "BODY=xEND ERROR=TimeOut ", answerLine("x", deviceReply(0x00, 0, 34)),
                        answerLine("x", deviceReply(0x00, 0, 33))});
         Rig rig(peer.port());
-        QVERIFY(rig.link.BeginDeviceOperation());
+        DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         QVERIFY(rig.link.WaitForDevice());
-        rig.link.EndDeviceOperation();
+        operation.end();
         QCOMPARE(peer.receivedLines().size(), 4);
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.host.busyCursor);
@@ -346,11 +350,12 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.error()));
         Rig rig(server.port(), 3);
         rig.setup.TCPHost = server.host();
-        QVERIFY(rig.link.BeginDeviceOperation());
+        DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         QCOMPARE(rig.link.IsDevicePresent(), present);
         uint16_t value = 0;
         QCOMPARE(rig.link.ExchangeShort(0x50, 0, value, 14, 0, false), present);
-        rig.link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
     }
@@ -363,7 +368,8 @@ private Q_SLOTS:
         QVERIFY2(server.start(), qPrintable(server.error()));
         Rig rig(server.port());
         rig.setup.TCPHost = server.host();
-        QVERIFY(rig.link.BeginDeviceOperation());
+        const DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         QVERIFY(rig.link.WaitForDevice());
         server.process().kill();
         server.process().waitForFinished(5000);

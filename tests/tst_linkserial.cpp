@@ -4,6 +4,7 @@
 
 #include "settings/ZavError.h"
 #include "link/DeviceLink.h"
+#include "link/DeviceOperation.h"
 #include "window/EscapeWatcher.h"
 
 #include <QApplication>
@@ -78,14 +79,15 @@ private Q_SLOTS:
         Rig rig(bareName ? sim.ptyPath().mid(5) : sim.ptyPath());
         rig.setup.Baud = baud;
         rig.setup.CustomBaud = 1000;
-        QVERIFY(rig.link.BeginDeviceOperation());
+        DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         QVERIFY(rig.link.LinkOpen());
         QVERIFY(rig.link.LinkBusy());
         QVERIFY(rig.host.busyCursor);
         QVERIFY(rig.link.WaitForDevice());
         uint16_t version = 0;
         QVERIFY(rig.link.ExchangeShort(0x00, 1, version, 14, 0, false));
-        rig.link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.host.busyCursor);
@@ -180,11 +182,12 @@ private Q_SLOTS:
         SimProcess sim({"--silent"});
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath());
-        QVERIFY(rig.link.BeginDeviceOperation());
+        DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         stopAt(300, [] { EscapeWatcher::press(); });
         QVERIFY(!rig.link.WaitForDevice());
         QVERIFY(rig.link.LinkBusy());
-        rig.link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!rig.link.LinkOpen());
     }
 
@@ -193,10 +196,10 @@ private Q_SLOTS:
         SimProcess sim;
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath());
-        QVERIFY(rig.link.BeginDeviceOperation());
+        DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         stopAt(0, [] { EscapeWatcher::press(); });
         QVERIFY(!rig.link.WaitForDevice());
-        rig.link.EndDeviceOperation();
     }
 
     // No window of this test program has been active before: the
@@ -225,10 +228,12 @@ private Q_SLOTS:
         SimProcess sim({"--silent"});
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath());
-        QVERIFY(rig.link.BeginDeviceOperation());
+        DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         int refused = 0;
         stopAt(200, [&] {
-            if (!rig.link.BeginDeviceOperation())
+            const DeviceOperation nested(rig.link);
+            if (!nested)
                 ++refused;
             QVERIFY(rig.link.LinkBusy());
             QVERIFY(rig.link.LinkOpen());
@@ -239,7 +244,7 @@ private Q_SLOTS:
         QVERIFY(rig.host.status.isEmpty());
         QVERIFY(rig.host.connectErrors.isEmpty());
         QVERIFY(rig.host.busyCursor);
-        rig.link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!rig.link.LinkBusy());
     }
 
@@ -260,7 +265,8 @@ private Q_SLOTS:
         if (holdIt)
             QVERIFY(holder.open(QIODevice::ReadWrite));
         Rig rig(holdIt ? sim.ptyPath() : QStringLiteral("ttyZAV-not-there"));
-        QVERIFY(!rig.link.BeginDeviceOperation());
+        const DeviceOperation operation(rig.link);
+        QVERIFY(!operation);
         QCOMPARE(rig.host.connectErrors.size(), 1);
         QVERIFY2(rig.host.connectErrors.first().contains(error), qPrintable(rig.host.connectErrors.first()));
         QCOMPARE(rig.host.status, QStringList{QStringLiteral("Can not connect selected port !!!")});
@@ -277,15 +283,19 @@ private Q_SLOTS:
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig first(sim.ptyPath());
         Rig second(sim.ptyPath());
-        QVERIFY(first.link.BeginDeviceOperation());
-        QVERIFY(!second.link.BeginDeviceOperation());
+        DeviceOperation firstOperation(first.link);
+        QVERIFY(firstOperation);
+        {
+            const DeviceOperation refused(second.link);
+            QVERIFY(!refused);
+        }
         QCOMPARE(second.host.connectErrors.size(), 1);
         QVERIFY2(second.host.connectErrors.first().contains(QLatin1String("is busy")),
                  qPrintable(second.host.connectErrors.first()));
-        first.link.EndDeviceOperation();
-        QVERIFY(second.link.BeginDeviceOperation());
+        firstOperation.end();
+        const DeviceOperation secondOperation(second.link);
+        QVERIFY(secondOperation);
         QVERIFY(second.link.WaitForDevice());
-        second.link.EndDeviceOperation();
     }
 
     void deviceVanishesMidOperation_data()
@@ -300,7 +310,8 @@ private Q_SLOTS:
         SimProcess sim(whileWaiting ? QStringList{"--silent"} : QStringList());
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath());
-        QVERIFY(rig.link.BeginDeviceOperation());
+        const DeviceOperation operation(rig.link);
+        QVERIFY(operation);
         const auto vanish = [&sim] {
             sim.process().kill();
             sim.process().waitForFinished(5000);
@@ -330,14 +341,16 @@ private Q_SLOTS:
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath());
         rig.setup.LenBytePut = 2000;
-        QVERIFY(rig.link.BeginDeviceOperation());
+        const DeviceOperation first(rig.link);
+        QVERIFY(first);
         QVERIFY_THROWS_EXCEPTION(ZavError, rig.link.WaitForDevice());
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.host.busyCursor);
 
         rig.setup.LenBytePut = 14;
-        QVERIFY(rig.link.BeginDeviceOperation());
+        const DeviceOperation second(rig.link);
+        QVERIFY(second);
         rig.setup.FrameLen = 9;
         QVERIFY_THROWS_EXCEPTION(ZavError, rig.link.ReceiveFrame(kFrameBufSize + 1));
         QVERIFY(!rig.link.LinkBusy());
@@ -345,7 +358,8 @@ private Q_SLOTS:
     }
 
     // The main window's handler boundary ends the bracket an error left open,
-    // and shutdown closes a link still open.
+    // and shutdown closes a link still open. The brackets here are begun
+    // without a guard on purpose: ending them is the boundary's job.
     void controllerClosesTheBracket()
     {
         SimProcess sim;
@@ -380,10 +394,11 @@ private Q_SLOTS:
 
         QVERIFY(sim.start());
         form.CommSetup.COMPort = sim.ptyPath();
-        QVERIFY(form.Link.BeginDeviceOperation());
+        DeviceOperation operation(form.Link);
+        QVERIFY(operation);
         fixture.close();
         QVERIFY(!form.CommSetup.LinkOpen);
-        form.Link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!QApplication::overrideCursor());
     }
 
@@ -397,11 +412,12 @@ private Q_SLOTS:
         QVERIFY2(fixture.start(), qPrintable(fixture.startError));
         TFormConfigZudured &form = *fixture.form;
         form.CommSetup.COMPort = sim.ptyPath();
-        QVERIFY(form.Link.BeginDeviceOperation());
+        DeviceOperation operation(form.Link);
+        QVERIFY(operation);
         stopAt(200, [&fixture] { fixture.close(); });
         QVERIFY(!form.Link.WaitForDevice());
         QVERIFY(!form.Link.LinkOpen());
-        form.Link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!form.Link.LinkBusy());
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(fixture.memoLines().last().startsWith(QLatin1String("End session: ")));

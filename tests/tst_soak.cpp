@@ -10,6 +10,7 @@
 #include "SimProcess.h"
 #include "ZavDevice.h"
 #include "link/DeviceLink.h"
+#include "link/DeviceOperation.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,12 +112,12 @@ void TestSoak::runExchanges(const QString &port, int retrying, int count, quint3
     QRandomGenerator random(seed);
 
     // One operation first: whatever the platform sets up once stays.
-    if (link.BeginDeviceOperation())
-        link.EndDeviceOperation();
+    DeviceOperation(link).end();
     const int descriptorsBefore = openDescriptors();
 
     while (counts.exchanges < count) {
-        QVERIFY2(link.BeginDeviceOperation(), qPrintable(host.connectErrors.join(QLatin1Char(' '))));
+        DeviceOperation operation(link);
+        QVERIFY2(operation, qPrintable(host.connectErrors.join(QLatin1Char(' '))));
         QVERIFY(link.WaitForDevice());
         const int end = std::min(count, counts.exchanges + 50);
         for (; counts.exchanges < end; ++counts.exchanges) {
@@ -155,7 +156,7 @@ void TestSoak::runExchanges(const QString &port, int retrying, int count, quint3
             counts.reportedFailures += ok || clamped ? 0 : 1;
             counts.clampedWrites += clamped ? 1 : 0;
         }
-        link.EndDeviceOperation();
+        operation.end();
         QVERIFY(!link.LinkBusy());
     }
 
@@ -216,8 +217,7 @@ void TestSoak::pagesThroughCommServer()
     QVERIFY2(fixture.start(), qPrintable(fixture.startError));
     TFormConfigZudured &form = *fixture.form;
 
-    if (form.Link.BeginDeviceOperation())
-        form.Link.EndDeviceOperation();
+    DeviceOperation(form.Link).end();
     const int descriptorsBefore = openDescriptors();
 
     QRandomGenerator random(11);
@@ -230,10 +230,9 @@ void TestSoak::pagesThroughCommServer()
     int failedReads = 0;
     auto onePage = [&](uint8_t page, bool write) {
         for (int attempt = 0; attempt < kTries; ++attempt) {
-            if (!form.Link.BeginDeviceOperation() || !form.Link.WaitForDevice()) {
-                form.Link.EndDeviceOperation();
+            DeviceOperation operation(form.Link);
+            if (!operation || !form.Link.WaitForDevice())
                 continue;
-            }
             form.TransferError = false;
             if (write) {
                 std::copy_n(written.begin() + page * kPageSize, kPageSize, form.Image.page(page));
@@ -242,7 +241,7 @@ void TestSoak::pagesThroughCommServer()
                 std::fill_n(form.Image.page(page), kPageSize, uint8_t(0));
                 form.ReadFlashPage(page);
             }
-            form.Link.EndDeviceOperation();
+            operation.end();
             if (!form.TransferError) {
                 if (!write && !std::equal(written.begin() + page * kPageSize,
                                           written.begin() + (page + 1) * kPageSize, form.Image.page(page)))
