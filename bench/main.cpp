@@ -135,9 +135,8 @@ std::vector<double> timeOperations(DeviceLink &link, int count)
         DeviceOperation operation(link);
         if (!operation)
             fail(QStringLiteral("a device operation could not begin"));
-        uint16_t value = 0;
         const bool ok = link.WaitForDevice()
-                        && link.ExchangeShort(link.setup().ComParam, 5, value, link.ShortReplyLength(), 0, false);
+                        && link.ExchangeShort(link.setup().ComParam, 5, 0, link.ShortReplyLength(), 0, false);
         operation.end();
         const double ms = msSince(start);
         if (!ok)

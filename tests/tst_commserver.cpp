@@ -203,11 +203,12 @@ private Q_SLOTS:
         DeviceOperation operation(link);
         QVERIFY(operation);
         QVERIFY(link.WaitForDevice());
-        uint16_t value = 0;
-        QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
-        QCOMPARE(value, uint16_t(75));  // SpeedScroll as the display leaves the factory
-        QVERIFY(link.ExchangeShort(setup.ComParam, 5, value = 7, link.ShortReplyLength(), 7, true));
-        QCOMPARE(value, uint16_t(7));
+        const ExchangeResult read = link.ExchangeShort(setup.ComParam, 4, 0, link.ShortReplyLength(), 0, false);
+        QVERIFY(read);
+        QCOMPARE(read.value(), uint16_t(75));  // SpeedScroll as the display leaves the factory
+        const ExchangeResult written = link.ExchangeShort(setup.ComParam, 5, 7, link.ShortReplyLength(), 7, true);
+        QVERIFY(written);
+        QCOMPARE(written.value(), uint16_t(7));
 
         // Page 28, the character set, as two blocks.
         QByteArray page;
@@ -240,9 +241,8 @@ private Q_SLOTS:
         DeviceLink link(setup, host);
         DeviceOperation operation(link);
         QVERIFY(operation);
-        uint16_t value = 0;
         // One request from the tool; the server makes the two attempts.
-        QVERIFY(!link.ExchangeShort(setup.ComParam, 0, value, link.ShortReplyLength(), 0, false));
+        QVERIFY(!link.ExchangeShort(setup.ComParam, 0, 0, link.ShortReplyLength(), 0, false));
         QTRY_COMPARE(m_sim->standardError().count("zav-sim: <-"), 2);
         operation.end();
         QVERIFY(!link.LinkBusy());
@@ -441,9 +441,9 @@ private Q_SLOTS:
         QCOMPARE(holder.socket().state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(host.serverWaitStarts, 1);
         QCOMPARE(host.serverWaitEnds, 1);
-        uint16_t value = 0;
-        QVERIFY(link.ExchangeShort(setup.ComParam, 4, value, link.ShortReplyLength(), 0, false));
-        QCOMPARE(value, uint16_t(75));
+        const ExchangeResult read = link.ExchangeShort(setup.ComParam, 4, 0, link.ShortReplyLength(), 0, false);
+        QVERIFY(read);
+        QCOMPARE(read.value(), uint16_t(75));
     }
 
     // A reply that comes after its request timed out answers no later

@@ -154,8 +154,7 @@ private Q_SLOTS:
         peer.setLines({"OK", reply, reply, reply});
         Rig rig(peer.port(), 3);
         QVERIFY(rig.link.OpenLink());
-        uint16_t value = 100;
-        QVERIFY(!rig.link.ExchangeShort(0x00, write ? 5 : 0, value, 14, write ? 100 : 0, write));
+        QVERIFY(!rig.link.ExchangeShort(0x00, write ? 5 : 0, 100, 14, write ? 100 : 0, write));
         QCOMPARE(peer.receivedLines().size(), 2);
     }
 
@@ -165,9 +164,9 @@ private Q_SLOTS:
         peer.setLines({"OK", answerLine("x", deviceReply(0x00, 5, 100))});
         Rig rig(peer.port());
         QVERIFY(rig.link.OpenLink());
-        uint16_t value = 100;
-        QVERIFY(rig.link.ExchangeShort(0x00, 5, value, 14, 100, true));
-        QCOMPARE(value, uint16_t(100));
+        const ExchangeResult reply = rig.link.ExchangeShort(0x00, 5, 100, 14, 100, true);
+        QVERIFY(reply);
+        QCOMPARE(reply.value(), uint16_t(100));
         QCOMPARE(peer.receivedLines().value(1),
                  "BODY=" + QByteArray::fromHex("01 E1 30 30 30 35 30 30 36 34 36 31 04") + "END ");
     }
@@ -202,8 +201,7 @@ private Q_SLOTS:
         QVERIFY(rig.link.LinkBusy());
         QVERIFY(rig.host.busyCursor);
         try {
-            uint16_t value = 0;
-            rig.link.ExchangeShort(0x00, 0, value, 14, 0, false);
+            (void)rig.link.ExchangeShort(0x00, 0, 0, 14, 0, false);
             QFAIL("the transport error did not reach the operation");
         } catch (const ZavError &e) {
             QVERIFY2(e.text().contains(error), qPrintable(e.text()));
@@ -225,8 +223,7 @@ private Q_SLOTS:
         peer.setLines({"OK"});
         Rig rig(peer.port());
         QVERIFY(rig.link.OpenLink());
-        uint16_t value = 0;
-        QVERIFY(!rig.link.ExchangeShort(0x00, 0, value, 14, 0, false));
+        QVERIFY(!rig.link.ExchangeShort(0x00, 0, 0, 14, 0, false));
         QVERIFY(rig.link.LinkOpen());
         QCOMPARE(peer.receivedLines().size(), 2);
     }
@@ -353,8 +350,7 @@ private Q_SLOTS:
         DeviceOperation operation(rig.link);
         QVERIFY(operation);
         QCOMPARE(rig.link.IsDevicePresent(), present);
-        uint16_t value = 0;
-        QCOMPARE(rig.link.ExchangeShort(0x50, 0, value, 14, 0, false), present);
+        QCOMPARE(rig.link.ExchangeShort(0x50, 0, 0, 14, 0, false).ok(), present);
         operation.end();
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
@@ -373,8 +369,7 @@ private Q_SLOTS:
         QVERIFY(rig.link.WaitForDevice());
         server.process().kill();
         server.process().waitForFinished(5000);
-        uint16_t value = 0;
-        QVERIFY_THROWS_EXCEPTION(ZavError, rig.link.ExchangeShort(0x50, 0, value, 14, 0, false));
+        QVERIFY_THROWS_EXCEPTION(ZavError, (void)rig.link.ExchangeShort(0x50, 0, 0, 14, 0, false));
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.host.busyCursor);

@@ -85,8 +85,7 @@ private Q_SLOTS:
         QVERIFY(rig.link.LinkBusy());
         QVERIFY(rig.host.busyCursor);
         QVERIFY(rig.link.WaitForDevice());
-        uint16_t version = 0;
-        QVERIFY(rig.link.ExchangeShort(0x00, 1, version, 14, 0, false));
+        QVERIFY(rig.link.ExchangeShort(0x00, 1, 0, 14, 0, false));
         operation.end();
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.link.LinkBusy());
@@ -123,10 +122,11 @@ private Q_SLOTS:
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath(), uint8_t(retrying));
         QVERIFY(rig.link.OpenLink());
-        uint16_t value = write ? 100 : 0;
-        QCOMPARE(rig.link.ExchangeShort(0x00, 0, value, 14, write ? 100 : 0, write), result);
+        const uint16_t value = write ? 100 : 0;
+        const ExchangeResult reply = rig.link.ExchangeShort(0x00, 0, value, 14, value, write);
+        QCOMPARE(reply.ok(), result);
         if (result)
-            QCOMPARE(value, DeviceLink::DeviceSignature);
+            QCOMPARE(reply.value(), DeviceLink::DeviceSignature);
         QTRY_COMPARE(requestsSeen(sim), requests);
         rig.link.CloseLink();
     }
@@ -137,9 +137,9 @@ private Q_SLOTS:
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath(), 3);
         QVERIFY(rig.link.OpenLink());
-        uint16_t value = 5;
-        QVERIFY(rig.link.ExchangeShort(0x00, 5, value, 14, 5, true));
-        QCOMPARE(value, uint16_t(5));
+        const ExchangeResult reply = rig.link.ExchangeShort(0x00, 5, 5, 14, 5, true);
+        QVERIFY(reply);
+        QCOMPARE(reply.value(), uint16_t(5));
         QTRY_COMPARE(requestsSeen(sim), 1);
     }
 
@@ -323,8 +323,7 @@ private Q_SLOTS:
             } else {
                 QVERIFY(rig.link.WaitForDevice());
                 vanish();
-                uint16_t value = 0;
-                rig.link.ExchangeShort(0x30, 0, value, 14, 0, false);
+                (void)rig.link.ExchangeShort(0x30, 0, 0, 14, 0, false);
             }
             QFAIL("the lost device went unnoticed");
         } catch (const ZavError &e) {
@@ -384,8 +383,7 @@ private Q_SLOTS:
             QVERIFY(form.Link.WaitForDevice());
             sim.process().kill();
             sim.process().waitForFinished(5000);
-            uint16_t value = 0;
-            form.Link.ExchangeShort(0x50, 0, value, 14, 0, false);
+            (void)form.Link.ExchangeShort(0x50, 0, 0, 14, 0, false);
         });
         QCOMPARE(fixture.ui.errors.size(), 2);
         QVERIFY(fixture.ui.errors.last().contains(QLatin1String("lost")));

@@ -126,8 +126,9 @@ void TestSoak::runExchanges(const QString &port, int retrying, int count, quint3
             bool clamped = false;
             if (kind <= 1) {
                 const uint8_t index = uint8_t(random.bounded(zavsim::ZavDevice::ParamCount));
-                uint16_t value = 0;
-                ok = link.ExchangeShort(setup.ComParam, index, value, link.ShortReplyLength(), 0, false);
+                const ExchangeResult reply = link.ExchangeShort(setup.ComParam, index, 0, link.ShortReplyLength(), 0, false);
+                const uint16_t value = reply.value();
+                ok = reply.ok();
                 if (ok) {
                     QVERIFY2(truth.paramMayBe(index, value),
                              qPrintable(QStringLiteral("parameter %1 read as %2").arg(index).arg(value)));
@@ -138,19 +139,21 @@ void TestSoak::runExchanges(const QString &port, int retrying, int count, quint3
                 const bool outOfRange = random.bounded(10) == 0;
                 const uint16_t wanted = outOfRange ? uint16_t(201 + random.bounded(300))
                                                    : truth.clamped(index, uint16_t(random.bounded(201)));
-                uint16_t value = wanted;
-                ok = link.ExchangeShort(setup.ComParam, index, value, link.ShortReplyLength(), wanted, true);
+                const ExchangeResult reply =
+                    link.ExchangeShort(setup.ComParam, index, wanted, link.ShortReplyLength(), wanted, true);
+                ok = reply.ok();
                 if (ok)
-                    QCOMPARE(value, wanted);
+                    QCOMPARE(reply.value(), wanted);
                 QVERIFY2(!(ok && outOfRange), "a write the display clamped was taken as done");
                 clamped = outOfRange;
                 truth.written(index, wanted, ok);
             } else {
                 const uint8_t index = uint8_t(random.bounded(4));
-                uint16_t value = 0;
-                ok = link.ExchangeShort(setup.ComMeasure, index, value, link.ShortReplyLength(), 0, false);
+                const ExchangeResult reply =
+                    link.ExchangeShort(setup.ComMeasure, index, 0, link.ShortReplyLength(), 0, false);
+                ok = reply.ok();
                 if (ok)
-                    QCOMPARE(value, truth.measurement(index));
+                    QCOMPARE(reply.value(), truth.measurement(index));
             }
             counts.accepted += ok ? 1 : 0;
             counts.reportedFailures += ok || clamped ? 0 : 1;

@@ -47,18 +47,18 @@ DeviceError DeviceSession::absent()
 
 DeviceResult<uint16_t> DeviceSession::readShort(uint8_t command, uint8_t index)
 {
-    uint16_t value = 0;
-    if (!m_link.ExchangeShort(command, index, value, m_link.ShortReplyLength(), 0, false))
+    const ExchangeResult reply = m_link.ExchangeShort(command, index, 0, m_link.ShortReplyLength(), 0, false);
+    if (!reply)
         return noReply(QStringLiteral("read of command %1 index %2").arg(command).arg(index));
-    return value;
+    return reply.value();
 }
 
 DeviceResult<uint16_t> DeviceSession::writeShort(uint8_t command, uint8_t index, uint16_t value)
 {
-    uint16_t reply = value;
-    if (!m_link.ExchangeShort(command, index, reply, m_link.ShortReplyLength(), value, true))
+    const ExchangeResult reply = m_link.ExchangeShort(command, index, value, m_link.ShortReplyLength(), value, true);
+    if (!reply)
         return noReply(QStringLiteral("write of command %1 index %2").arg(command).arg(index));
-    return reply;
+    return reply.value();
 }
 
 DeviceResult<uint8_t> DeviceSession::readParam(uint8_t index)

@@ -162,11 +162,11 @@ uint8_t DeviceLink::ShortReplyLength()
     return uint8_t(m_setup.LenBytePut);
 }
 
-bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, uint8_t expectedLength,
-                               uint16_t expectedEcho, bool write)
+ExchangeResult DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t value, uint8_t expectedLength,
+                                         uint16_t expectedEcho, bool write)
 {
     if (!LinkOpen())
-        return false;
+        return ExchangeResult::refused(QString());
     const uint8_t address = m_setup.addressByte();
     uint16_t reply = 0;
     const bool result = exchange([&] {
@@ -186,8 +186,7 @@ bool DeviceLink::ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, 
             return refuse(QStringLiteral("the display answered %1 (asked %2)").arg(reply).arg(expectedEcho));
         return true;
     });
-    value = reply;
-    return result;
+    return result ? ExchangeResult::accepted(reply) : ExchangeResult::refused(m_fault);
 }
 
 bool DeviceLink::exchange(const std::function<bool()> &attempt)
@@ -264,8 +263,8 @@ void DeviceLink::settleAfterTimeOut()
 
 bool DeviceLink::IsDevicePresent()
 {
-    uint16_t value = 0;
-    return ExchangeShort(m_setup.ComParam, 0, value, ShortReplyLength(), 0, false) && value == DeviceSignature;
+    const ExchangeResult reply = ExchangeShort(m_setup.ComParam, 0, 0, ShortReplyLength(), 0, false);
+    return reply && reply.value() == DeviceSignature;
 }
 
 bool DeviceLink::WaitForDevice()

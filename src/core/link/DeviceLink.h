@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/Settings.h"
+#include "link/ExchangeResult.h"
 #include "link/FrameCodec.h"
 #include "link/FrameTypes.h"
 #include "link/Transport.h"
@@ -38,8 +39,10 @@ public:
     int ReceiveFrame(int expectedCount, QByteArray *line = nullptr);
 
     // Command exchange, presence and bracket
-    bool ExchangeShort(uint8_t command, uint8_t index, uint16_t &value, uint8_t expectedLength,
-                       uint16_t expectedEcho, bool write);
+    // Sends `value` (a write) or asks for it (a read) and returns what the
+    // display answered.
+    ExchangeResult ExchangeShort(uint8_t command, uint8_t index, uint16_t value, uint8_t expectedLength,
+                                 uint16_t expectedEcho, bool write);
 
     // One exchange, tried up to the attempt budget (once on the comm server,
     // which tries again on its own). `attempt` sends the request and says
