@@ -21,13 +21,8 @@ public:
     void open() override
     {
         close();
-        const QString name = m_setup.COMPort.trimmed();
-        if (name.isEmpty())
-            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("No serial port is selected."));
-        m_location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
-        m_baud = BaudFromName(m_setup.Baud, m_setup.CustomBaud);
-        if (m_baud <= 0)
-            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
+        m_location = serialtext::portLocation(m_setup);
+        m_baud = serialtext::bitRate(m_setup);
 
         m_port.setPortName(m_location);
         if (!m_port.open(QIODevice::ReadWrite))

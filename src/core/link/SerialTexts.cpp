@@ -7,6 +7,22 @@
 
 namespace serialtext {
 
+QString portLocation(const TCommSetup &setup)
+{
+    const QString name = setup.COMPort.trimmed();
+    if (name.isEmpty())
+        throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("No serial port is selected."));
+    return name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
+}
+
+int bitRate(const TCommSetup &setup)
+{
+    const int baud = BaudFromName(setup.Baud, setup.CustomBaud);
+    if (baud <= 0)
+        throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("The baud rate %1 is not valid.").arg(baud));
+    return baud;
+}
+
 QString missing(const QString &location)
 {
     return QStringLiteral("The serial port %1 does not exist. Check the port name in the link setup and that the "

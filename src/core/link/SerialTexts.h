@@ -4,9 +4,15 @@
 
 #include <QString>
 
+struct TCommSetup;
+
 // What the operator reads when a serial port fails, the same whichever
 // transport drives the port. `location` is the port's path.
 namespace serialtext {
+// The port's path and the bit rate the set-up names; a set-up error
+// (LinkFailure) when it names no port or no valid rate.
+QString portLocation(const TCommSetup &setup);
+int bitRate(const TCommSetup &setup);
 QString missing(const QString &location);
 QString busy(const QString &location);
 QString lost(const QString &location);

@@ -61,13 +61,8 @@ public:
     void open() override
     {
         close();
-        const QString name = m_setup.COMPort.trimmed();
-        if (name.isEmpty())
-            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("No serial port is selected."));
-        m_location = name.startsWith(QLatin1Char('/')) ? name : QStringLiteral("/dev/") + name;
-        m_baud = BaudFromName(m_setup.Baud, m_setup.CustomBaud);
-        if (m_baud <= 0)
-            throw LinkFailure(LinkErrorKind::Setup, QStringLiteral("The baud rate %1 is not valid.").arg(m_baud));
+        m_location = serialtext::portLocation(m_setup);
+        m_baud = serialtext::bitRate(m_setup);
 
         if (heldByLockFile(m_location))
             throw LinkFailure(LinkErrorKind::Busy, serialtext::busy(m_location));

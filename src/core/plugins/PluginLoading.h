@@ -1,7 +1,11 @@
 #pragma once
 
+#include "settings/ZavError.h"
+
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 // The parts of the program that need large libraries are Qt plugins of
 // their own, loaded when first used, so that a start maps none of those
@@ -32,6 +36,25 @@ Interface *loadInterface(const QString &folder, const QString &name, QString &er
     if (object && !loaded)
         error = QStringLiteral("lib%1.so does not offer %2.").arg(name, QLatin1String(iid));
     return loaded;
+}
+
+// The plugin lib`name`.so beside the core library, loaded at the first
+// call from whichever thread comes first and kept. A failed load throws
+// ZavError ("The <what> cannot be loaded: <reason>") and is tried again at
+// the next call.
+template <class Interface>
+Interface &sharedInterface(const QString &name, const QString &what)
+{
+    static std::mutex mutex;
+    static Interface *loaded = nullptr;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!loaded) {
+        QString error;
+        loaded = loadInterface<Interface>(coreFolder(), name, error);
+        if (!loaded)
+            throw ZavError(QStringLiteral("The %1 cannot be loaded: %2").arg(what, error));
+    }
+    return *loaded;
 }
 
 } // namespace plugins
