@@ -228,6 +228,18 @@ private Q_SLOTS:
         QCOMPARE(result.error().kind, DeviceFailure::Busy);
         QVERIFY(rig.link.LinkBusy());
         QVERIFY(rig.peer.isOpen);
+
+        // A transport that cannot even be made (its plugin did not load)
+        // refuses the open like a missing port.
+        Rig unmade;
+        const QString loadError = QStringLiteral("The comm server link cannot be loaded: not found");
+        unmade.link.setTransportFactory([&](const TCommSetup &) -> std::unique_ptr<Transport> {
+            throw LinkFailure(LinkErrorKind::Setup, loadError);
+        });
+        result = unmade.run([&] { return unmade.session.readParams(); });
+        QCOMPARE(result.error().kind, DeviceFailure::LinkFailed);
+        QCOMPARE(result.error().text, loadError);
+        QVERIFY(!unmade.link.LinkBusy());
     }
 
     void guardClosesOnlyTheBracketItOpened()

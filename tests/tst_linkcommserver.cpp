@@ -203,7 +203,7 @@ private Q_SLOTS:
         try {
             (void)rig.link.ExchangeShort(0x00, 0, 0, 14, 0, false);
             QFAIL("the transport error did not reach the operation");
-        } catch (const ZavError &e) {
+        } catch (const LinkAbandoned &e) {
             QVERIFY2(e.text().contains(error), qPrintable(e.text()));
         }
         QVERIFY(!rig.link.LinkBusy());
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(rig.link.WaitForDevice());
         server.process().kill();
         server.process().waitForFinished(5000);
-        QVERIFY_THROWS_EXCEPTION(ZavError, (void)rig.link.ExchangeShort(0x50, 0, 0, 14, 0, false));
+        QVERIFY_THROWS_EXCEPTION(LinkAbandoned, (void)rig.link.ExchangeShort(0x50, 0, 0, 14, 0, false));
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.host.busyCursor);

@@ -326,8 +326,9 @@ private Q_SLOTS:
                 (void)rig.link.ExchangeShort(0x30, 0, 0, 14, 0, false);
             }
             QFAIL("the lost device went unnoticed");
-        } catch (const ZavError &e) {
+        } catch (const LinkAbandoned &e) {
             QVERIFY2(e.text().contains(QLatin1String("lost")), qPrintable(e.text()));
+            QCOMPARE(e.error().kind, LinkErrorKind::Lost);
         }
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
@@ -342,7 +343,7 @@ private Q_SLOTS:
         rig.setup.LenBytePut = 2000;
         const DeviceOperation first(rig.link);
         QVERIFY(first);
-        QVERIFY_THROWS_EXCEPTION(ZavError, rig.link.WaitForDevice());
+        QVERIFY_THROWS_EXCEPTION(LinkAbandoned, rig.link.WaitForDevice());
         QVERIFY(!rig.link.LinkBusy());
         QVERIFY(!rig.link.LinkOpen());
         QVERIFY(!rig.host.busyCursor);
@@ -351,7 +352,7 @@ private Q_SLOTS:
         const DeviceOperation second(rig.link);
         QVERIFY(second);
         rig.setup.FrameLen = 9;
-        QVERIFY_THROWS_EXCEPTION(ZavError, rig.link.ReceiveFrame(kFrameBufSize + 1));
+        QVERIFY_THROWS_EXCEPTION(LinkAbandoned, rig.link.ReceiveFrame(kFrameBufSize + 1));
         QVERIFY(!rig.link.LinkBusy());
         QCOMPARE(requestsSeen(sim), 0);
     }

@@ -3,7 +3,7 @@
 #include "ExitCode.h"
 #include "Output.h"
 #include "StopSignal.h"
-#include "settings/ZavError.h"
+#include "link/LinkError.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,7 +23,7 @@ auto linkGuard(F &&f) -> decltype(f())
 {
     try {
         return f();
-    } catch (const ZavError &error) {
+    } catch (const LinkAbandoned &error) {
         throw CliError(ExitCode::LinkError, error.text());
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/ZavError.h"
+#include "link/LinkError.h"
 #include "device/DeviceResult.h"
 #include "image/ConfigImage.h"
 #include "link/DeviceLink.h"
@@ -18,7 +18,8 @@
 // scope, after waitForDevice()) and do exactly the exchanges the device
 // needs, nothing on screen. A transport error inside a step (port gone,
 // connection dropped) closes the link and ends the operation, and is
-// thrown as ZavError, so that the command running it stops at that step.
+// thrown as LinkAbandoned, so that the command running it stops at that
+// step.
 //
 // run() wraps steps into one complete operation (open, wait, steps,
 // close) and turns every outcome, a thrown link error included, into a
@@ -110,7 +111,7 @@ auto DeviceSession::run(Steps &&steps) -> decltype(steps())
         if (!waitForDevice())
             return absent();
         return steps();
-    } catch (const ZavError &error) {
+    } catch (const LinkAbandoned &error) {
         return linkError(error.text());
     }
 }

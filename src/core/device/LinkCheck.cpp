@@ -49,7 +49,7 @@ LinkCheckResult checkLink(TCommSetup setup, const TransportFactory &factory)
                                .arg(*signature)
                                .arg(DeviceLink::DeviceSignature)};
         return {true, QStringLiteral("ZAV display found at %1 on %2.").arg(unit, where)};
-    } catch (const ZavError &error) {
+    } catch (const LinkAbandoned &error) {
         return {false, QStringLiteral("The link to %1 failed: %2").arg(where, error.text())};
     }
 }

@@ -1,10 +1,9 @@
 #include "link/CommServerLink.h"
 
-#include "plugins/PluginLoading.h"
+#include "link/PluginTransport.h"
 
 std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup)
 {
-    return plugins::sharedInterface<CommServerLink>(QStringLiteral("zudured_commlink"),
-                                                    QStringLiteral("comm server link"))
-        .makeTransport(setup);
+    return linkplugins::pluginTransport<CommServerLink>(QStringLiteral("zudured_commlink"),
+                                                        QStringLiteral("comm server link"), setup);
 }

@@ -70,14 +70,15 @@ bool DeviceLink::OpenLink()
 {
     if (m_transport)
         m_transport->close();
-    m_transport = m_factory(m_setup);
-    m_transport->setHost(m_host);
     m_lastOpenError.clear();
     m_openRefusedBusy = false;
     try {
+        m_transport = m_factory(m_setup);
+        m_transport->setHost(m_host);
         m_transport->open();
     } catch (const LinkFailure &failure) {
-        m_transport->close();
+        if (m_transport)
+            m_transport->close();
         m_lastOpenError = failure.error().text;
         m_openRefusedBusy = failure.error().kind == LinkErrorKind::ServerBusy;
         m_host.showConnectError(m_lastOpenError);
@@ -111,7 +112,7 @@ void DeviceLink::SendFrame(const QByteArray &line)
 void DeviceLink::send(const QByteArray *line)
 {
     if (!m_transport || !m_transport->isOpen())
-        abandon(QStringLiteral("The link to the device is not open."));
+        abandon({LinkErrorKind::Lost, 0, QStringLiteral("The link to the device is not open.")});
     const int length = std::min<int>(m_setup.FrameLen, kFrameBufSize);
     if (line)
         traceFrame("->", reinterpret_cast<const uint8_t *>(line->constData()), int(line->size()));
@@ -121,28 +122,28 @@ void DeviceLink::send(const QByteArray *line)
         settleAfterTimeOut();
         m_transport->send(FrameBuf, length, line);
     } catch (const LinkFailure &failure) {
-        abandon(failure.error().text);
+        abandon(failure.error());
     }
 }
 
 int DeviceLink::ReceiveFrame(int expectedCount, QByteArray *line)
 {
     if (expectedCount < 0 || expectedCount > kFrameBufSize)
-        abandon(lengthRefusal(expectedCount));
+        abandon({LinkErrorKind::Setup, 0, lengthRefusal(expectedCount)});
     if (!m_transport || !m_transport->isOpen())
-        abandon(QStringLiteral("The link to the device is not open."));
+        abandon({LinkErrorKind::Lost, 0, QStringLiteral("The link to the device is not open.")});
     int count = 0;
     try {
         count = m_transport->receive(FrameBuf, expectedCount, line);
     } catch (const LinkFailure &failure) {
-        abandon(failure.error().text);
+        abandon(failure.error());
     }
     traceFrame("<-", FrameBuf.data(), count);
     m_setup.FrameLen = uint16_t(count);
     return count;
 }
 
-void DeviceLink::abandon(const QString &text)
+void DeviceLink::abandon(const LinkError &error)
 {
     if (m_transport)
         m_transport->close();
@@ -151,14 +152,14 @@ void DeviceLink::abandon(const QString &text)
     if (m_busy)
         EndDeviceOperation();
     if (m_shuttingDown)
-        throw CutByShutdown(text);
-    throw ZavError(text);
+        throw CutByShutdown(error.text);
+    throw LinkAbandoned(error);
 }
 
 uint8_t DeviceLink::ShortReplyLength()
 {
     if (m_setup.LenBytePut < 0 || m_setup.LenBytePut > kFrameBufSize)
-        abandon(lengthRefusal(m_setup.LenBytePut));
+        abandon({LinkErrorKind::Setup, 0, lengthRefusal(m_setup.LenBytePut)});
     return uint8_t(m_setup.LenBytePut);
 }
 

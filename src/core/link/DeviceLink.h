@@ -18,8 +18,9 @@ class LinkHost;
 // or the comm server, as TCommSetup::Type says),
 // the short command exchange with its retries, the presence check and the
 // bracket around every device operation. Errors raised by a transport
-// inside an operation are thrown as ZavError; before they leave, the link
-// is closed and the bracket ended, so no busy state outlives them.
+// inside an operation are thrown as LinkAbandoned, keeping their kind and
+// system error; before they leave, the link is closed and the bracket
+// ended, so no busy state outlives them.
 class DeviceLink {
 public:
     static constexpr uint16_t DeviceSignature = 33;
@@ -97,7 +98,7 @@ private:
     void send(const QByteArray *line);
     void settleAfterTimeOut();
     bool waitPasses();
-    [[noreturn]] void abandon(const QString &text);
+    [[noreturn]] void abandon(const LinkError &error);
 
     TCommSetup &m_setup;
     LinkHost &m_host;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/ZavError.h"
+
 #include <QString>
 
 #include <exception>
@@ -38,4 +40,25 @@ public:
 
 private:
     LinkError m_error;
+};
+
+// A device operation ended by a link error: thrown by DeviceLink out of the
+// operation, after it closed the link and ended the bracket. Handlers that
+// only show the text catch it as the ZavError it is; those that decide by
+// the cause (exit codes, retries) read its LinkError.
+class LinkAbandoned : public ZavError {
+public:
+    explicit LinkAbandoned(LinkError error) : ZavError(error.text), m_error(std::move(error)) {}
+    const LinkError &error() const { return m_error; }
+
+private:
+    LinkError m_error;
+};
+
+// A device exchange cut short because the tool is ending: shutdown closed
+// the link under a running command. It ends the command like any link
+// error, but is no error to show the operator.
+class CutByShutdown : public LinkAbandoned {
+public:
+    explicit CutByShutdown(const QString &text) : LinkAbandoned({LinkErrorKind::Stopped, 0, text}) {}
 };

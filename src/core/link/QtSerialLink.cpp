@@ -1,10 +1,9 @@
 #include "link/QtSerialLink.h"
 
-#include "plugins/PluginLoading.h"
+#include "link/PluginTransport.h"
 
 std::unique_ptr<Transport> makeQtSerialTransport(const TCommSetup &setup)
 {
-    return plugins::sharedInterface<QtSerialLink>(QStringLiteral("zudured_qtserial"),
-                                                  QStringLiteral("Qt serial port link"))
-        .makeTransport(setup);
+    return linkplugins::pluginTransport<QtSerialLink>(QStringLiteral("zudured_qtserial"),
+                                               QStringLiteral("Qt serial port link"), setup);
 }

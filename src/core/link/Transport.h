@@ -43,10 +43,11 @@ public:
 // The serial port through the system's terminal interface (Linux only).
 std::unique_ptr<Transport> makeSerialTransport(const TCommSetup &setup);
 // The serial port through Qt's serial port class, from a plugin loaded at
-// its first use (QtSerialLink.h); throws ZavError when it cannot be loaded.
+// its first use (QtSerialLink.h); throws LinkFailure (Setup) when it cannot
+// be loaded.
 std::unique_ptr<Transport> makeQtSerialTransport(const TCommSetup &setup);
 // Loads the comm server link plugin at its first use (CommServerLink.h);
-// throws ZavError when it cannot.
+// throws LinkFailure (Setup) when it cannot.
 std::unique_ptr<Transport> makeCommServerTransport(const TCommSetup &setup);
 
 // Makes the transport for one open of the link.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "settings/ZavError.h"
-
 #include <QObject>
 #include <QString>
 
@@ -39,22 +37,22 @@ Interface *loadInterface(const QString &folder, const QString &name, QString &er
 }
 
 // The plugin lib`name`.so beside the core library, loaded at the first
-// call from whichever thread comes first and kept. A failed load throws
-// ZavError ("The <what> cannot be loaded: <reason>") and is tried again at
-// the next call.
+// call from whichever thread comes first and kept. A failed load returns
+// nullptr with `error` set ("The <what> cannot be loaded: <reason>") and
+// is tried again at the next call.
 template <class Interface>
-Interface &sharedInterface(const QString &name, const QString &what)
+Interface *sharedInterface(const QString &name, const QString &what, QString &error)
 {
     static std::mutex mutex;
     static Interface *loaded = nullptr;
     const std::lock_guard<std::mutex> lock(mutex);
     if (!loaded) {
-        QString error;
-        loaded = loadInterface<Interface>(coreFolder(), name, error);
+        QString reason;
+        loaded = loadInterface<Interface>(coreFolder(), name, reason);
         if (!loaded)
-            throw ZavError(QStringLiteral("The %1 cannot be loaded: %2").arg(what, error));
+            error = QStringLiteral("The %1 cannot be loaded: %2").arg(what, reason);
     }
-    return *loaded;
+    return loaded;
 }
 
 } // namespace plugins

@@ -3,8 +3,10 @@
 #include <QString>
 #include <stdexcept>
 
-// An error that ends a menu command or timer handler at the failing step.
-// The handler boundary shows its text in the standard error box.
+// An error that ends a menu command or timer handler at the failing step:
+// a file that cannot be read or written, or (as LinkAbandoned) a link
+// that failed under a device operation. The handler boundary shows its
+// text in the standard error box.
 class ZavError : public std::runtime_error {
 public:
     explicit ZavError(const QString &text)
@@ -13,12 +15,4 @@ public:
 
 private:
     QString m_text;
-};
-
-// A device exchange cut short because the tool is ending: shutdown closed
-// the link under a running command. It ends the command like any error,
-// but is no error to show the operator.
-class CutByShutdown : public ZavError {
-public:
-    using ZavError::ZavError;
 };

@@ -1,6 +1,7 @@
 #include "window/FormConfigZudured.h"
 
 #include "common/AppInfo.h"
+#include "link/LinkError.h"
 #include "settings/ZavError.h"
 #include "device/DeviceClock.h"
 #include "monitor/PanelSonda.h"
