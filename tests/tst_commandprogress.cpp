@@ -7,11 +7,13 @@
 
 #include "monitor/PanelSonda.h"
 #include "window/ElidedLabel.h"
+#include "window/ProgressDialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
@@ -62,11 +64,14 @@ private Q_SLOTS:
 
         QString waiting;
         QString stopping;
+        QString waitLabel;
         bool dialogShown = false;
         QTimer::singleShot(700, &form, [&] {
             waiting = form.StatusState->fullText();
             QProgressDialog *dialog = visibleProgressDialog();
             dialogShown = dialog != nullptr;
+            if (dialog)
+                waitLabel = dialog->labelText();
             if (cancelButton && dialog)
                 QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
             else
@@ -83,6 +88,11 @@ private Q_SLOTS:
 
         QVERIFY(dialogShown);
         QCOMPARE(waiting, QStringLiteral("Waiting for the display on %1\u2026 (Esc to stop)").arg(sim.ptyPath()));
+        // The dialog says what the step waits for, and since when.
+        const QRegularExpression waitLabelPattern(
+            QStringLiteral("^Step 1 of \\d+: .+ \u2014 waiting for the display on %1 \\(no answer for [0-9] s\\)\u2026$")
+                .arg(QRegularExpression::escape(sim.ptyPath())));
+        QVERIFY2(waitLabelPattern.match(waitLabel).hasMatch(), qPrintable(waitLabel));
         QCOMPARE(stopping, QStringLiteral("Stopping after the step under way\u2026"));
         // The parameter read clears the error flag first, so Read All adds
         // no line of its own after it; the stop is on record.
@@ -92,6 +102,75 @@ private Q_SLOTS:
         QVERIFY(!visibleProgressDialog());
         QCOMPARE(form.StatusState->fullText(), QStringLiteral("Last operation failed"));
         QVERIFY(fixture.ui.messages.isEmpty());
+    }
+
+    // Ctrl+Q while the progress dialog holds the keyboard stops the
+    // command, and the normal Exit follows.
+    void ctrlQEndsTheToolDuringAWait()
+    {
+        SimProcess sim({QStringLiteral("--silent")});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        ControllerFixture fixture;
+        QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+        TFormConfigZudured &form = *fixture.form;
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+
+        bool dialogShown = false;
+        QTimer::singleShot(700, &form, [&] {
+            dialogShown = visibleProgressDialog() != nullptr;
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        });
+        std::unique_ptr<EscapeAtEveryWait> fallback;
+        QTimer::singleShot(5000, &form, [&] { fallback = std::make_unique<EscapeAtEveryWait>(); });
+
+        form.MReadAll->trigger();
+
+        QVERIFY(dialogShown);
+        QVERIFY(!fallback);
+        QVERIFY(fixture.memoLines().contains(QStringLiteral("Read All stopped by the operator")));
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
+        QVERIFY(fixture.memoLines().last().startsWith(QStringLiteral("End session: ")));
+        QVERIFY(!visibleProgressDialog());
+    }
+
+    void failedConnectLeavesOneBox_data()
+    {
+        QTest::addColumn<bool>("commServer");
+        QTest::newRow("comm server gone") << true;
+        QTest::newRow("missing port") << false;
+    }
+
+    // A command that cannot connect shows one error box: its progress
+    // dialog neither covers the box while it waits for OK nor comes after.
+    void failedConnectLeavesOneBox()
+    {
+        QFETCH(bool, commServer);
+        quint16 freePort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            freePort = probe.serverPort();
+        }
+        ControllerFixture fixture(commServer
+                                      ? QStringLiteral("[Comm]\nType=1\nTCPHost=127.0.0.1\nTCPPort=%1\n").arg(freePort)
+                                      : QString());
+        QVERIFY2(fixture.start(), qPrintable(fixture.startError));
+        TFormConfigZudured &form = *fixture.form;
+        if (!commServer)
+            useSerialPort(form, QStringLiteral("/dev/zudured-no-such-port"));
+        form.show();
+        fixture.ui.boxLingerMs = 3 * ProgressDialog::ShowAfterMs;
+
+        form.MReadAll->trigger();
+
+        QCOMPARE(fixture.ui.messages.size(), 1);
+        QVERIFY(fixture.ui.messages.first().text.startsWith(QStringLiteral("Error while connecting:")));
+        QVERIFY2(fixture.ui.progressOverBoxes.isEmpty(), qPrintable(fixture.ui.progressOverBoxes.join('|')));
+        QTest::qWait(2 * ProgressDialog::ShowAfterMs);
+        QVERIFY(!visibleProgressDialog());
+        QVERIFY(!form.Link.LinkBusy());
     }
 
     // While another client holds the comm server's line, a command waits

@@ -13,7 +13,14 @@ namespace {
 struct CountingHost : RecordingLinkHost {
     int passesBeforeStop = -1;    // never stops when negative
     int passes = 0;
-    void waitStarting() override { passes = 0; }
+    int waits = 0;                // waits the operator was told of
+    QList<qint64> silences;       // what each pass of a wait reported
+    void waitStarting() override
+    {
+        passes = 0;
+        ++waits;
+    }
+    void stillWaiting(qint64 silentMs) override { silences << silentMs; }
     bool stopRequested() override { return passesBeforeStop >= 0 && passes++ >= passesBeforeStop; }
 };
 
@@ -297,6 +304,23 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(int, code);
         QCOMPARE(status, code);
+    }
+
+    // A display that answers its first check is no wait; a silent one is,
+    // and each pass of the wait tells how long it has been silent.
+    void aWaitShowsOnlyForASilentDisplay()
+    {
+        Rig rig;
+        QVERIFY(rig.run([&] { return rig.session.readParams(); }));
+        QCOMPARE(rig.host.waits, 0);
+        QVERIFY(rig.host.silences.isEmpty());
+
+        rig.peer.setFaults({true});
+        rig.host.passesBeforeStop = 3;
+        QVERIFY(!rig.run([&] { return rig.session.readParams(); }));
+        QCOMPARE(rig.host.waits, 1);
+        QVERIFY(rig.host.silences.size() >= 3);
+        QVERIFY(std::is_sorted(rig.host.silences.cbegin(), rig.host.silences.cend()));
     }
 
     void linkLostInsideAStep()

@@ -191,9 +191,11 @@ private Q_SLOTS:
         QVERIFY(!rig.link.LinkOpen());
     }
 
+    // The first check goes unanswered, so the wait begins; Escape comes in
+    // the pass whose check the display answers.
     void escapeInThePassTheDeviceAnswers()
     {
-        SimProcess sim;
+        SimProcess sim({"--absent", "1"});
         QVERIFY2(sim.start(), qPrintable(sim.error()));
         Rig rig(sim.ptyPath());
         DeviceOperation operation(rig.link);

@@ -2,6 +2,11 @@
 
 #include "window/ProgressDialog.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QThread>
+
 namespace {
 class RecordingProgress : public ProgressView {
 public:
@@ -17,6 +22,7 @@ public:
     }
     bool canceled() const override { return m_dialog.canceled(); }
     void stopping() override { m_dialog.stopping(); }
+    void withdraw() override { m_dialog.withdraw(); }
 
 private:
     TestUi &m_ui;
@@ -28,4 +34,17 @@ std::unique_ptr<ProgressView> TestUi::startProgress(QWidget *parent, const QStri
 {
     progressTitles << title;
     return std::make_unique<RecordingProgress>(*this, parent, title, total);
+}
+
+void TestUi::linger()
+{
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < boxLingerMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *dialog = qobject_cast<QProgressDialog *>(widget); dialog && dialog->isVisible())
+                progressOverBoxes << dialog->labelText();
+        QThread::msleep(10);
+    }
 }

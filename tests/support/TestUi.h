@@ -35,6 +35,11 @@ public:
     // Progress dialogs: the real one is shown, its titles and labels noted.
     QStringList progressTitles;
     QStringList progressLabels;
+    // With boxLingerMs set, an error box at a place keeps the event loop
+    // running that long, as a real box waits for its OK; the labels of
+    // progress dialogs seen over it meanwhile are noted.
+    int boxLingerMs = 0;
+    QStringList progressOverBoxes;
 
     void showError(const QString &text) override { errors << text; }
     void showMessage(const QPoint &at, const QString &title, const QString &text) override
@@ -45,6 +50,7 @@ public:
     {
         errorIconTexts << text;
         showMessage(at, title, text);
+        linger();
     }
     Answer question(const QPoint &at, const QString &title, const QString &text) override
     {
@@ -85,6 +91,7 @@ public:
     std::unique_ptr<ProgressView> startProgress(QWidget *parent, const QString &title, int total) override;
 
 private:
+    void linger();
     bool answerFile(FileDialogRequest &request, QStringList &queue)
     {
         fileRequests << request;

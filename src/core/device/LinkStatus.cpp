@@ -36,11 +36,18 @@ void LinkStatus::operationBegun()
 void LinkStatus::waitBegun()
 {
     m_state = State::Waiting;
+    m_silentMs = 0;
 }
 
 void LinkStatus::serverWaitBegun()
 {
     m_state = State::ServerWaiting;
+    m_silentMs = 0;
+}
+
+void LinkStatus::waitGoesOn(qint64 silentMs)
+{
+    m_silentMs = silentMs;
 }
 
 void LinkStatus::waitEnded()
@@ -102,6 +109,21 @@ QString LinkStatus::stateText(const TCommSetup &setup) const
         break;
     }
     return QStringLiteral("Idle");
+}
+
+QString LinkStatus::waitText(const TCommSetup &setup) const
+{
+    switch (m_state) {
+    case State::Waiting:
+        return QStringLiteral("waiting for the display on %1 (no answer for %2 s)\u2026")
+            .arg(locationText(setup))
+            .arg(m_silentMs / 1000);
+    case State::ServerWaiting:
+        return QStringLiteral("waiting for the comm server at %1, which serves another client\u2026")
+            .arg(locationText(setup));
+    default:
+        return QString();
+    }
 }
 
 QString LinkStatus::lastReadText() const

@@ -31,6 +31,8 @@ public:
     void waitBegun();
     // The link waits for its turn at the comm server.
     void serverWaitBegun();
+    // The display has not answered for `silentMs` in the wait under way.
+    void waitGoesOn(qint64 silentMs);
     // Either wait is over.
     void waitEnded();
     // The bracket closed, or the link could not be opened (failed).
@@ -50,6 +52,10 @@ public:
     static QString linkText(const TCommSetup &setup);
     QString stateText(const TCommSetup &setup) const;
     QString lastReadText() const;
+    // What a wait under way waits for, for a progress label: "waiting for
+    // the display on /dev/ttyUSB0 (no answer for 23 s)…"; empty outside
+    // a wait.
+    QString waitText(const TCommSetup &setup) const;
     // For a stale reading's tooltip: when it was read and why it is grey.
     QString staleText(Reading reading) const;
 
@@ -58,6 +64,7 @@ private:
 
     State m_state = State::Idle;
     int m_commandDepth = 0;
+    qint64 m_silentMs = 0;
     std::array<QDateTime, ReadingCount> m_readAt{};
     std::array<bool, ReadingCount> m_stale{};
     std::array<bool, ReadingCount> m_readInCommand{};

@@ -270,18 +270,25 @@ bool DeviceLink::IsDevicePresent()
 
 bool DeviceLink::WaitForDevice()
 {
+    QElapsedTimer silent;
+    silent.start();
+    // A display that answers the first check is no wait to speak of: only
+    // a silent one makes the wait show.
+    if (LinkOpen() && !m_shuttingDown && IsDevicePresent())
+        return true;
     m_host.waitStarting();
-    const bool answered = waitPasses();
+    const bool answered = waitPasses(silent);
     if (!answered)
         noteFailure();
     m_host.waitEnded();
     return answered;
 }
 
-bool DeviceLink::waitPasses()
+bool DeviceLink::waitPasses(const QElapsedTimer &silent)
 {
     bool result = true;
     for (;;) {
+        m_host.stillWaiting(silent.elapsed());
         QCoreApplication::processEvents();
         if (m_host.stopRequested())
             result = false;

@@ -97,7 +97,7 @@ public:
 private:
     void send(const QByteArray *line);
     void settleAfterTimeOut();
-    bool waitPasses();
+    bool waitPasses(const QElapsedTimer &silent);
     [[noreturn]] void abandon(const LinkError &error);
 
     TCommSetup &m_setup;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 // What the device link needs from whoever drives it: the main window, or a
 // command line.
@@ -13,8 +14,12 @@ public:
     virtual void showConnectError(const QString &text) = 0;
     // Busy (hourglass) cursor on the main window and all its controls.
     virtual void setBusyCursor(bool busy) = 0;
-    // A wait for the device begins: an earlier request to stop is forgotten.
+    // A wait for the device begins, the display having let its first check
+    // go unanswered: an earlier request to stop is forgotten.
     virtual void waitStarting() {}
+    // Before each further check of the wait: the display has not answered
+    // for `silentMs`, counted from the wait's first check.
+    virtual void stillWaiting(qint64 /*silentMs*/) {}
     // The wait for the device is over, answered or not.
     virtual void waitEnded() {}
     // The link waits for its turn at the comm server, which serves another

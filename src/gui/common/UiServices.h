@@ -21,6 +21,10 @@ public:
     virtual bool canceled() const = 0;
     // The command ends after the step under way: says so at once.
     virtual void stopping() = 0;
+    // The command failed and an error box follows: the view goes, and
+    // stays away for the rest of the command, so that nothing covers the
+    // box or comes after it.
+    virtual void withdraw() = 0;
 };
 
 // A file dialog request: what the command asks for, and the operator's answer.

@@ -37,6 +37,9 @@ void TFormConfigZudured::runCommand(const QString &title, const QList<CommandSte
         m_command = outer;
         m_commandSource = outerSource;
         Status.commandEnded();
+        // Ctrl+Q stopped the command: now the normal Exit.
+        if (!m_command && std::exchange(m_exitAfterCommand, false))
+            QMetaObject::invokeMethod(this, &TFormConfigZudured::MExitClick, Qt::QueuedConnection);
     });
     const auto stoppedLine = qScopeGuard([&] {
         if (command.stopReason() == CommandSteps::StopReason::Stopped && !Link.ShuttingDown())
@@ -58,7 +61,7 @@ bool TFormConfigZudured::commandStopped()
     if (!m_command)
         return Link.ShuttingDown();
     // Escape may have come while a block was on its way, outside any wait.
-    if (EscapeWatcher::takePressed() || (m_progress && m_progress->canceled()) || Link.ShuttingDown()) {
+    if (exitAsked() || EscapeWatcher::takePressed() || (m_progress && m_progress->canceled()) || Link.ShuttingDown()) {
         m_command->stop(CommandSteps::StopReason::Stopped);
         if (m_progress)
             m_progress->stopping();
@@ -66,10 +69,21 @@ bool TFormConfigZudured::commandStopped()
     return m_command->stopped();
 }
 
+bool TFormConfigZudured::exitAsked()
+{
+    if (m_command && EscapeWatcher::takeQuitPressed())
+        m_exitAfterCommand = true;
+    return m_exitAfterCommand;
+}
+
 void TFormConfigZudured::showCommandProgress()
 {
-    if (m_progress && m_command && !m_command->stopped())
-        m_progress->setProgress(m_command->label(), m_command->value());
+    if (!m_progress || !m_command || m_command->stopped())
+        return;
+    const QString waiting = Status.waitText(CommSetup);
+    m_progress->setProgress(waiting.isEmpty() ? m_command->label()
+                                              : m_command->label() + QStringLiteral(" \u2014 ") + waiting,
+                            m_command->value());
 }
 
 void TFormConfigZudured::pageProgress(int done)

@@ -1,10 +1,14 @@
 #include "window/EscapeWatcher.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 
+#include <utility>
+
 bool EscapeWatcher::s_pressed = false;
+bool EscapeWatcher::s_quitPressed = false;
 
 void EscapeWatcher::install()
 {
@@ -28,6 +32,11 @@ bool EscapeWatcher::takePressed()
     return pressed;
 }
 
+bool EscapeWatcher::takeQuitPressed()
+{
+    return std::exchange(s_quitPressed, false);
+}
+
 void EscapeWatcher::press()
 {
     s_pressed = true;
@@ -35,9 +44,13 @@ void EscapeWatcher::press()
 
 bool EscapeWatcher::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
-        && qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-        && QGuiApplication::applicationState() == Qt::ApplicationActive)
-        s_pressed = true;
+    if (event->type() == QEvent::KeyPress && qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+        && QGuiApplication::applicationState() == Qt::ApplicationActive) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape)
+            s_pressed = true;
+        else if (key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Q) && QApplication::activeModalWidget())
+            s_quitPressed = true;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -409,9 +409,12 @@ void TFormConfigZudured::showConnectError(const QString &text)
     // A wait for the comm server that closing the window ended needs no box.
     if (Link.ShuttingDown())
         return;
-    // One box for a whole command: it stops at the step that could not connect.
+    // One box for a whole command: it stops at the step that could not
+    // connect, and its progress dialog makes way for the box for good.
     if (m_command)
         m_command->stop(CommandSteps::StopReason::NotConnected);
+    if (m_progress)
+        m_progress->withdraw();
     if (!m_tickSource.isEmpty())
         timerError(QStringLiteral("link"), QStringLiteral("Error while connecting: ") + text);
     else

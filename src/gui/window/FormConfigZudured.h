@@ -165,6 +165,7 @@ public:
     // Escape pressed while the tool is the active application ends a wait,
     // and the whole command the wait belongs to.
     void waitStarting() override;
+    void stillWaiting(qint64 silentMs) override;
     bool stopRequested() override;
     void waitEnded() override;
     void serverWaitStarting() override;
@@ -417,10 +418,13 @@ private:
     };
     void runCommand(const QString &title, const QList<CommandStep> &steps);
     bool commandStopped();
+    // Ctrl+Q came during the command: it stops, and Exit follows.
+    bool exitAsked();
     void showCommandProgress();
     void pageProgress(int done);
     void buildStatusBar();
     CommandSteps *m_command = nullptr;
+    bool m_exitAfterCommand = false;  // Ctrl+Q came while the command's dialog was up
     QString m_commandSource;         // the tick it runs in, empty for the operator's
     std::unique_ptr<ProgressView> m_progress;
 

@@ -26,16 +26,24 @@ const QString ProgressDialog::StoppingText = QStringLiteral("Stopping after the 
 
 void ProgressDialog::stopping()
 {
-    if (std::exchange(m_canceled, true))
+    if (std::exchange(m_canceled, true) || m_withdrawn)
         return;
     m_dialog.setLabelText(StoppingText);
     m_dialog.setCancelButtonText(QString());
     m_dialog.show();
 }
 
+void ProgressDialog::withdraw()
+{
+    m_withdrawn = true;
+    // reset() also stops the dialog's own timer, which would show it.
+    m_dialog.reset();
+    m_dialog.hide();
+}
+
 void ProgressDialog::setProgress(const QString &label, int value)
 {
-    if (m_canceled)
+    if (m_canceled || m_withdrawn)
         return;
     m_dialog.setLabelText(label);
     m_dialog.setValue(value);

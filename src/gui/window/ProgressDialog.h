@@ -13,6 +13,7 @@
 //
 // Cancel, Escape and the close box do not hide it: it says at once that
 // the command stops after the step under way, and stays until it has.
+// Withdrawn for an error box, it hides and never shows again.
 class ProgressDialog : public ProgressView {
 public:
     static constexpr int ShowAfterMs = 300;
@@ -23,6 +24,7 @@ public:
     void setProgress(const QString &label, int value) override;
     bool canceled() const override { return m_canceled; }
     void stopping() override;
+    void withdraw() override;
 
 private:
     // Escape reaches a dialog as reject(), which would hide it.
@@ -39,4 +41,5 @@ private:
     Dialog m_dialog;
     QElapsedTimer m_started;
     bool m_canceled = false;
+    bool m_withdrawn = false;
 };

@@ -69,11 +69,18 @@ void TFormConfigZudured::waitStarting()
     refreshLinkStatus();
 }
 
+void TFormConfigZudured::stillWaiting(qint64 silentMs)
+{
+    Status.waitGoesOn(silentMs);
+    showCommandProgress();
+}
+
 void TFormConfigZudured::serverWaitStarting()
 {
     watchEscape();
     Status.serverWaitBegun();
     refreshLinkStatus();
+    showCommandProgress();
 }
 
 void TFormConfigZudured::watchEscape()
@@ -87,7 +94,7 @@ void TFormConfigZudured::watchEscape()
 
 bool TFormConfigZudured::stopRequested()
 {
-    const bool stop = EscapeWatcher::takePressed() || (m_progress && m_progress->canceled());
+    const bool stop = exitAsked() || EscapeWatcher::takePressed() || (m_progress && m_progress->canceled());
     if (stop && m_command)
         m_command->stop(CommandSteps::StopReason::Stopped);
     if (stop && m_progress)
