@@ -811,6 +811,43 @@ private Q_SLOTS:
         QCOMPARE(folder.entryList({QStringLiteral("cut-%1*").arg(signal)}, QDir::Files | QDir::Hidden), QStringList());
     }
 
+    // A reply the display is slow to send is given up at once on SIGINT:
+    // the display here takes 50 s over each reply, within a 60 s time-out.
+    void interruptAbandonsTheReplyUnderWay()
+    {
+        SimProcess slow({QStringLiteral("--delay"), QStringLiteral("50000")});
+        QVERIFY2(slow.start(), qPrintable(slow.error()));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments({"--port", slow.ptyPath(), "--timeout", "60000", "params", "get"});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(500);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY2(process.waitForFinished(20000), "the reply under way was waited for");
+        QCOMPARE(process.exitCode(), 128 + SIGINT);
+        QCOMPARE(process.readAllStandardError(), QByteArray("zudured-cli: interrupted\n"));
+    }
+
+    // --deadline ends the whole run, a reply under way included, like a
+    // stop signal but with its own word and 124.
+    void deadlineEndsTheRun()
+    {
+        SimProcess slow({QStringLiteral("--delay"), QStringLiteral("50000")});
+        QVERIFY2(slow.start(), qPrintable(slow.error()));
+        QProcess process;
+        prepareCli(process, m_home.path());
+        process.setArguments({"--deadline", "1", "--port", slow.ptyPath(), "--port", m_simA->ptyPath(), "--timeout",
+                              "60000", "--json", "measure", "--watch", "1"});
+        process.start();
+        QVERIFY(process.waitForStarted());
+        QVERIFY2(process.waitForFinished(20000), "the run outlived its deadline");
+        QCOMPARE(process.exitCode(), 124);
+        QCOMPARE(process.readAllStandardError(), QByteArray("zudured-cli: the run's deadline of 1 s passed\n"));
+        // The answering display gave its readings before the end.
+        QVERIFY(process.readAllStandardOutput().contains("\"Temp\""));
+    }
+
     // --watch with --count makes that many rounds and ends; CSV times are
     // ISO 8601 with their offset from UTC; --no-header leaves the header
     // out; a label with a comma is quoted.

@@ -16,7 +16,8 @@ enum class ExitCode : int {
     ProbeFault = 6,     // measure --fault-exit: a probe reports a fault
     DisplayChanged = 7, // a write's --base: the display changed since; nothing written
     // SIGINT or SIGTERM cut a target short or kept it from running; the
-    // program exits 128 + the signal's number (130, 143).
+    // program exits 128 + the signal's number (130, 143), or 124 when the
+    // run's --deadline did.
     Interrupted = 128,
 };
 

@@ -13,6 +13,7 @@ const QMap<QString, bool> kGlobalOptions = {
     {QStringLiteral("settle"), true},   {QStringLiteral("jobs"), true},   {QStringLiteral("targets"), true},
     {QStringLiteral("json"), false},    {QStringLiteral("verbose"), false}, {QStringLiteral("help"), false},
     {QStringLiteral("version"), false}, {QStringLiteral("server-wait"), true},
+    {QStringLiteral("deadline"), true},
 };
 // Options of the commands, allowed after the command word.
 const QMap<QString, bool> kCommandOptions = {
@@ -54,6 +55,8 @@ void setGlobal(Invocation &inv, const QString &name, const QString &value)
         inv.targetList = value;
     } else if (name == QLatin1String("server-wait")) {
         inv.link.serverWaitS = parseWholeNumber(value, kServerWaitMinS, kServerWaitMaxS, QStringLiteral("--server-wait"));
+    } else if (name == QLatin1String("deadline")) {
+        inv.deadlineS = parseWholeNumber(value, 1, 7 * 24 * 3600, QStringLiteral("--deadline"));
     } else if (name == QLatin1String("json")) {
         inv.json = true;
     } else if (name == QLatin1String("verbose")) {
@@ -206,6 +209,7 @@ QString usageText()
         "  --retries N            attempts per exchange on a serial port (3)\n"
         "  --settle MS            quiet time the line needs after a time-out (250)\n"
         "  --server-wait S        longest wait in seconds for the turn at a comm server (120)\n"
+        "  --deadline S           end the whole run after S seconds, every target with it (exit 124)\n"
         "  --json                 output as JSON, one object per target\n"
         "  --verbose              trace every frame on standard error\n"
         "  -c FILE                settings file, as the tool takes it\n"
@@ -234,7 +238,8 @@ QString usageText()
         "zudured-cli COMMAND --help tells a command's names, ranges and an example.\n"
         "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
         "4 link error, 5 file error, 6 probe fault (measure --fault-exit), 7 the display changed since\n"
-        "the --base file was read (nothing written), 130/143 interrupted by SIGINT/SIGTERM (any target cut short).\n"
+        "the --base file was read (nothing written), 124 the --deadline passed, 130/143 interrupted by\n"
+        "SIGINT/SIGTERM (any target cut short).\n"
         "\n"
         "Example, a nightly backup of a list of kilns, all lines at once:\n"
         "  zudured-cli --targets kilns.txt image read --out flash-$(date +%F).bin\n");

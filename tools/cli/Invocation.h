@@ -44,6 +44,7 @@ struct Invocation {
     QString settingsFile;               // -c FILE; empty when not given
     QString targetList;                 // --targets FILE, "-" for standard input
     std::optional<int> jobs;            // --jobs N: lines served at once
+    std::optional<int> deadlineS;       // --deadline S: the whole run ends by then
 
     QString command;                    // the command word: probe, params, ...
     QStringList words;                  // the words after it

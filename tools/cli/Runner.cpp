@@ -160,7 +160,7 @@ int programExit(ExitCode worst)
 {
     if (worst != ExitCode::Interrupted)
         return int(worst);
-    std::fputs("zudured-cli: interrupted\n", stderr);
+    std::fprintf(stderr, "zudured-cli: %s\n", qPrintable(stopsignal::reason()));
     return stopsignal::exitCode();
 }
 } // namespace
@@ -190,6 +190,8 @@ int runInvocation(const Invocation &given)
     }
 
     stopsignal::install();
+    if (inv.deadlineS)
+        stopsignal::setDeadline(*inv.deadlineS);
     Output shared(inv.json, inv.targets.size() > 1);
     command->start(shared);
     const int jobs = inv.jobs.value_or(kMostLinesAtOnce);

@@ -6,10 +6,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <csignal>
 
 namespace {
 volatile sig_atomic_t g_stop = 0;
+// Set once before the targets' threads start, read only after.
+std::optional<QDeadlineTimer> g_deadline;
+int g_deadlineS = 0;
+constexpr int kDeadlineExit = 124;    // as timeout(1) says it
 
 void onSignal(int number)
 {
@@ -27,20 +33,32 @@ void install()
     sigaction(SIGTERM, &action, nullptr);
 }
 
+void setDeadline(int seconds)
+{
+    g_deadlineS = seconds;
+    g_deadline.emplace(std::chrono::seconds(seconds));
+}
+
 bool requested()
 {
-    return g_stop != 0;
+    return g_stop != 0 || (g_deadline && g_deadline->hasExpired());
 }
 
 int exitCode()
 {
-    return 128 + int(g_stop);
+    return g_stop != 0 ? 128 + int(g_stop) : kDeadlineExit;
+}
+
+QString reason()
+{
+    return g_stop != 0 ? QStringLiteral("interrupted")
+                       : QStringLiteral("the run's deadline of %1 s passed").arg(g_deadlineS);
 }
 
 void checkpoint()
 {
     if (requested())
-        throw CliError(ExitCode::Interrupted, QStringLiteral("interrupted"));
+        throw CliError(ExitCode::Interrupted, reason());
 }
 
 bool sleepFor(int ms)

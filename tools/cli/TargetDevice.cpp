@@ -5,6 +5,8 @@
 #include "StopSignal.h"
 #include "link/LinkError.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -24,6 +26,8 @@ auto linkGuard(F &&f) -> decltype(f())
     try {
         return f();
     } catch (const LinkAbandoned &error) {
+        // A reply given up for SIGINT or SIGTERM ends the run as interrupted.
+        stopsignal::checkpoint();
         throw CliError(ExitCode::LinkError, error.text());
     }
 }
@@ -43,6 +47,13 @@ TargetDevice::~TargetDevice() = default;
 bool TargetDevice::stopRequested()
 {
     return stopsignal::requested() || (!m_waitingForServer && m_waitDeadline.hasExpired());
+}
+
+// SIGINT or SIGTERM gives up a reply under way at once, except a block
+// being written: the display finishes taking it, and the write stops after.
+bool TargetDevice::abandonRequested()
+{
+    return stopsignal::requested() && !m_writingBlocks;
 }
 
 void TargetDevice::serverWaitStarting()
@@ -192,6 +203,13 @@ void TargetDevice::writePage(uint8_t page, const PageBuffer &bytes, const Device
     stopsignal::checkpoint();
     linkGuard([&] {
         m_image.WriteImagePage(page, bytes);
-        take(m_session.writePage(page, m_image, progress), QStringLiteral("the write of page %1").arg(page));
+        const QScopedValueRollback<bool> writing(m_writingBlocks, true);
+        const auto afterBlock = [&progress](int done, int total) {
+            if (progress)
+                progress(done, total);
+            if (done < total)
+                stopsignal::checkpoint();
+        };
+        take(m_session.writePage(page, m_image, afterBlock), QStringLiteral("the write of page %1").arg(page));
     });
 }

@@ -47,6 +47,7 @@ private:
     void showConnectError(const QString &text) override { m_connectError = text; }
     void setBusyCursor(bool) override {}
     bool stopRequested() override;
+    bool abandonRequested() override;
     void serverWaitStarting() override;
     void serverWaitEnded() override;
     void open(bool untilDeadline);
@@ -70,6 +71,7 @@ private:
     QDeadlineTimer m_waitDeadline;
     bool m_waitingForServer = false;
     bool m_serverWaited = false;    // the open waited for the comm server's turn
+    bool m_writingBlocks = false;   // a page write: a stop waits for the block under way
     QString m_connectError;
     // Pages travel through the workbench's image, as in the tool.
     ConfigImage &m_image = m_bench.Image;

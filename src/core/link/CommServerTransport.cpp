@@ -1,4 +1,5 @@
 #include "link/LinkHost.h"
+#include "link/ReplyWait.h"
 #include "link/CommServerLink.h"
 
 #include <QCoreApplication>
@@ -197,9 +198,10 @@ private:
             if (m_socket.bytesAvailable() == 0) {
                 if (deadline.hasExpired())
                     return std::nullopt;
-                if (!m_socket.waitForReadyRead(int(deadline.remainingTime()))) {
+                if (!m_socket.waitForReadyRead(replywait::slice(deadline))) {
                     if (m_socket.state() != QAbstractSocket::ConnectedState)
                         throw dropped();
+                    replywait::checkAbandoned(m_host);
                     if (deadline.hasExpired())
                         return std::nullopt;
                 }

@@ -37,4 +37,8 @@ public:
     // server; true ends the wait (the operator pressed Escape, a command
     // line's time ran out or it was told to stop).
     virtual bool stopRequested() { return false; }
+    // Asked while a transport waits for a reply: true gives the reply up at
+    // once and ends the operation as a link failure (the program was told
+    // to end and nothing it waits for is worth the wait).
+    virtual bool abandonRequested() { return false; }
 };

@@ -1,3 +1,4 @@
+#include "link/ReplyWait.h"
 #include "link/SerialTexts.h"
 #include "link/QtSerialLink.h"
 
@@ -60,6 +61,7 @@ public:
     }
 
     bool isOpen() const override { return m_port.isOpen(); }
+    void setHost(LinkHost &host) override { m_host = &host; }
 
     void send(const FrameBuffer &frame, int length, const QByteArray *) override
     {
@@ -98,8 +100,9 @@ public:
                     frame[size_t(count++)] = uint8_t(chunk[i]);
             if (n > 0)
                 continue;
-            if (deadline.hasExpired() || !waitForInput(deadline))
+            if (deadline.hasExpired())
                 break;
+            waitForInput(deadline);
         }
         return count;
     }
@@ -128,13 +131,14 @@ private:
         return QFileInfo(m_location).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"));
     }
 
-    // Waits for bytes until the deadline; false when none came.
-    bool waitForInput(const QDeadlineTimer &deadline)
+    // Waits for bytes up to one slice, and never past the deadline; the
+    // caller reads and looks at the deadline again.
+    void waitForInput(const QDeadlineTimer &deadline)
     {
-        if (m_port.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 0))))
-            return true;
+        if (m_port.waitForReadyRead(replywait::slice(deadline)))
+            return;
         throwIfLost();
-        return false;
+        replywait::checkAbandoned(m_host);
     }
 
     // Reads and drops what waits; returns how many bytes.
@@ -176,6 +180,7 @@ private:
     QString m_location;
     int m_baud = 9600;
     int m_sentCount = 0;    // the last request, until its reply is read
+    LinkHost *m_host = nullptr;
     QSerialPort m_port;
 };
 } // namespace

@@ -1,3 +1,4 @@
+#include "link/ReplyWait.h"
 #include "link/SerialTexts.h"
 #include "link/Transport.h"
 
@@ -93,6 +94,7 @@ public:
     }
 
     void close() override { m_device.close(); }
+    void setHost(LinkHost &host) override { m_host = &host; }
 
     bool isOpen() const override { return m_device.isOpen(); }
 
@@ -145,11 +147,13 @@ public:
             if (deadline.hasExpired())
                 break;
             pollfd pfd{m_device.fd(), POLLIN, 0};
-            const int ready = ::poll(&pfd, 1, int(deadline.remainingTime()));
+            const int ready = ::poll(&pfd, 1, replywait::slice(deadline));
             if (ready < 0 && errno != EINTR)
                 throw lost(errno);
             if (ready > 0 && !(pfd.revents & POLLIN))
                 throw lost(0);
+            if (ready <= 0)
+                replywait::checkAbandoned(m_host);
         }
         return count;
     }
@@ -189,6 +193,7 @@ private:
     int m_baud = 9600;
     int m_sentCount = 0;    // the last request, until its reply is read
     SerialDevice m_device;
+    LinkHost *m_host = nullptr;
 };
 } // namespace
 
