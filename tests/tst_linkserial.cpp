@@ -200,7 +200,9 @@ private Q_SLOTS:
         Rig rig(sim.ptyPath());
         DeviceOperation operation(rig.link);
         QVERIFY(operation);
-        stopAt(0, [] { EscapeWatcher::press(); });
+        // Posted from the events run before the first check, the press
+        // comes in the wait's first pass.
+        stopAt(0, [] { stopAt(0, [] { EscapeWatcher::press(); }); });
         QVERIFY(!rig.link.WaitForDevice());
     }
 

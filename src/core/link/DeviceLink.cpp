@@ -272,8 +272,10 @@ bool DeviceLink::WaitForDevice()
 {
     QElapsedTimer silent;
     silent.start();
-    // A display that answers the first check is no wait to speak of: only
-    // a silent one makes the wait show.
+    // The window stays alive before every check, the first included; but a
+    // display that answers the first check is no wait to speak of: only a
+    // silent one makes the wait show (and a stop count).
+    QCoreApplication::processEvents();
     if (LinkOpen() && !m_shuttingDown && IsDevicePresent())
         return true;
     m_host.waitStarting();
