@@ -373,6 +373,31 @@ private Q_SLOTS:
         QCOMPARE(form.currentCell(), 12);
     }
 
+    // From the first showing the keys reach the grid: the first glyph is
+    // selected, its frame in the selection colour, and keys sent to the
+    // window (not to a chosen widget) move and open it.
+    void keyboardFromTheFirstShowing()
+    {
+        PageBuffer page{};
+        TFormChars form(page);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Grid);
+        QVERIFY(form.CellCursor->isVisible());
+        QCOMPARE(form.CellCursor->geometry(), form.CellBoxes.at(0)->geometry().adjusted(-2, -2, 2, 2));
+        QCOMPARE(form.CellCursor->foregroundRole(), QPalette::Highlight);
+        QTest::keyClick(form.windowHandle(), Qt::Key_Right);
+        QCOMPARE(form.currentCell(), 1);
+        QCOMPARE(form.CellCursor->geometry(), form.CellBoxes.at(1)->geometry().adjusted(-2, -2, 2, 2));
+        QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+        QVERIFY(form.GBig->isVisible());
+        QCOMPARE(form.ImageEdit->Tag, 1);
+        // Away from the grid the frame stays, in a quieter colour.
+        form.PreviewText->setFocus();
+        QCOMPARE(form.CellCursor->foregroundRole(), QPalette::Mid);
+        QVERIFY(form.CellCursor->isVisible());
+    }
+
     void previewFollowsGlyphs()
     {
         PageBuffer page{};

@@ -28,6 +28,9 @@ constexpr int kFormWidth = 683;
 constexpr int kFormHeight = 540;
 constexpr int kPreviewHeight = 52;     // the strip under the grid
 constexpr int kToolSize = 36;
+constexpr int kPreviewRight = 226;     // the preview strip's left edge
+constexpr int kBigLeft = 160;          // where the enlarged glyph opens
+constexpr int kBigTop = 88;
 } // namespace
 
 TFormChars::TFormChars(PageBuffer &pageCopy, QWidget *parent)
@@ -41,12 +44,15 @@ void TFormChars::FormCreate()
 {
     setObjectName(QStringLiteral("FormChars"));
     setWindowTitle(QStringLiteral("Chars"));
-    setFixedSize(kFormWidth, kFormHeight);
+    // Opens at its full size; on a smaller screen the grid scrolls and the
+    // enlarged glyph with its tools stays in view.
+    resize(kFormWidth, kFormHeight);
 
     ScrollBox = new QScrollArea(this);
     ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
-    ScrollBox->setGeometry(0, 0, kFormWidth, kFormHeight - kPreviewHeight);
     ScrollBox->setFrameShape(QFrame::NoFrame);
+    // The arrows belong to the grid's cell cursor, not to the scroll bars.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     Grid = new QWidget;
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setFocusPolicy(Qt::StrongFocus);
@@ -74,8 +80,8 @@ void TFormChars::FormCreate()
     CellCursor = new QFrame(Grid);
     CellCursor->setObjectName(QStringLiteral("CellCursor"));
     CellCursor->setFrameShape(QFrame::Box);
-    CellCursor->setLineWidth(2);
-    CellCursor->setForegroundRole(QPalette::Highlight);
+    CellCursor->setLineWidth(3);
+    CellCursor->setForegroundRole(QPalette::Mid);
     CellCursor->setAttribute(Qt::WA_TransparentForMouseEvents);
     CellCursor->hide();
     ScrollBox->setWidget(Grid);
@@ -83,7 +89,7 @@ void TFormChars::FormCreate()
     // Over the visible part of the grid, wherever it is scrolled to.
     GBig = new QGroupBox(QStringLiteral("Edit char"), this);
     GBig->setObjectName(QStringLiteral("GBig"));
-    GBig->setGeometry(160, 88, 185, 265 + 2 * kToolSize + 8);
+    GBig->resize(185, 265 + 2 * kToolSize + 8);
     GBig->setAutoFillBackground(true);
     LabDesc = new QLabel(GBig);
     LabDesc->setObjectName(QStringLiteral("LabDesc"));
@@ -107,7 +113,25 @@ void TFormChars::FormCreate()
 
     pageundo::addActions(UndoStack, *this);
     buildPreview();
+    setMinimumSize(kPreviewRight + 80, GBig->height() + kPreviewHeight);
+    placeControls();
     Modified = false;
+}
+
+void TFormChars::placeControls()
+{
+    const int gridHeight = height() - kPreviewHeight;
+    ScrollBox->setGeometry(0, 0, width(), gridHeight);
+    GBig->move(std::clamp(width() - GBig->width(), 0, kBigLeft), std::clamp(gridHeight - GBig->height(), 0, kBigTop));
+    PreviewLabel->move(8, gridHeight + 16);
+    PreviewText->move(58, gridHeight + 16);
+    Preview->setGeometry(kPreviewRight, gridHeight + 6, width() - kPreviewRight - 8, kPreviewHeight - 12);
+}
+
+void TFormChars::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placeControls();
 }
 
 void TFormChars::buildTools()
@@ -142,18 +166,16 @@ void TFormChars::buildTools()
 // A line of text drawn with the glyphs being edited.
 void TFormChars::buildPreview()
 {
-    const int top = kFormHeight - kPreviewHeight;
-    auto *label = new QLabel(QStringLiteral("Preview"), this);
-    label->setObjectName(QStringLiteral("LabelPreview"));
-    label->setGeometry(8, top + 16, 48, 21);
+    PreviewLabel = new QLabel(QStringLiteral("Preview"), this);
+    PreviewLabel->setObjectName(QStringLiteral("LabelPreview"));
+    PreviewLabel->resize(48, 21);
     PreviewText = new QLineEdit(QStringLiteral("Zudured 12:34"), this);
     PreviewText->setObjectName(QStringLiteral("PreviewText"));
-    PreviewText->setGeometry(58, top + 16, 160, 21);
+    PreviewText->resize(160, 21);
     PreviewText->setValidator(new Latin1Validator(PreviewText));
-    label->setBuddy(PreviewText);
+    PreviewLabel->setBuddy(PreviewText);
     Preview = new TDisplayPreview(this);
     Preview->setObjectName(QStringLiteral("Preview"));
-    Preview->setGeometry(226, top + 6, kFormWidth - 226 - 8, kPreviewHeight - 12);
     Preview->charsetPage = [this] { return static_cast<const uint8_t *>(m_page.data()); };
     Preview->setText(PreviewText->text().toLatin1());
     connect(PreviewText, &QLineEdit::textChanged, this,
@@ -187,6 +209,10 @@ void TFormChars::FormShow()
     // enlarged picture must show what a dot press will change.
     if (GBig->isVisibleTo(this))
         showEdited();
+    // The keyboard works from the first showing: the grid has the focus
+    // and its cell cursor marks the glyph that Enter opens.
+    moveCell(0);
+    Grid->setFocus();
 }
 
 void TFormChars::drawCell(int glyphIndex)
@@ -368,6 +394,9 @@ bool TFormChars::eventFilter(QObject *watched, QEvent *event)
     if (watched == Grid && event->type() == QEvent::KeyPress
         && keyPressed(static_cast<QKeyEvent *>(event)->key()))
         return true;
+    // The cell cursor in the selection colour while the arrows reach it.
+    if (watched == Grid && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        CellCursor->setForegroundRole(event->type() == QEvent::FocusIn ? QPalette::Highlight : QPalette::Mid);
     return QDialog::eventFilter(watched, event);
 }
 

@@ -62,6 +62,7 @@ public:
     QLabel *LabDesc = nullptr;
     TDotImage *ImageEdit = nullptr;     // its tag is the glyph being edited
     QLabel *LabBytes = nullptr;         // the glyph's bytes in hex
+    QLabel *PreviewLabel = nullptr;
     QLineEdit *PreviewText = nullptr;
     TDisplayPreview *Preview = nullptr; // PreviewText as the display shows it
     QUndoStack UndoStack;
@@ -78,6 +79,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -85,6 +87,7 @@ private:
     void FormCreate();
     void buildTools();
     void buildPreview();
+    void placeControls();
     void drawCell(int glyphIndex);
     void showEdited();
     void paintDot(glyph::Dot dot);

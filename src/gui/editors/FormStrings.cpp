@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QToolTip>
@@ -117,18 +118,41 @@ TFormStrings::TFormStrings(PageBuffer &pageCopy, UiServices &ui, QWidget *parent
 {
     setObjectName(QStringLiteral("FormStrings"));
     setWindowTitle(QStringLiteral("Stings"));
-    setFixedSize(kFormWidth, kFormHeight);
+    // Opens at its full size where the screen holds it; on a smaller one the
+    // page scrolls and "Close" keeps its corner in view.
+    resize(kFormWidth, kFormHeight);
+    setMaximumSize(kFormWidth, kFormHeight);
+    PageScroll = new QScrollArea(this);
+    PageScroll->setObjectName(QStringLiteral("PageScroll"));
+    PageScroll->setFrameShape(QFrame::NoFrame);
+    Page = new QWidget;
+    Page->setObjectName(QStringLiteral("Page"));
+    Page->setFixedSize(kFormWidth, kFormHeight);
+    PageScroll->setWidget(Page);
     buildTextBoxes();
     buildProgramRow();
     buildPreview();
 
     ButtonClose = new QPushButton(QStringLiteral("Close"), this);
     ButtonClose->setObjectName(QStringLiteral("ButtonClose"));
-    ButtonClose->setGeometry(kFormWidth - 75 - kMargin, kFormHeight - 25 - kMargin, 75, 25);
+    ButtonClose->resize(75, 25);
+    setMinimumSize(ButtonClose->width() + 2 * kMargin + 160, ButtonClose->height() + 2 * kMargin + 120);
     // Enter in a text box commits the text; it must not close the editor.
     ButtonClose->setAutoDefault(false);
     connect(ButtonClose, &QPushButton::clicked, this, &TFormStrings::ButtonCloseClick);
     pageundo::addActions(UndoStack, *this);
+}
+
+void TFormStrings::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    // At full size "Close" sits in the page's empty corner; on a smaller
+    // window it gets a strip of its own under the scrolled page.
+    const bool wholePage = width() >= kFormWidth && height() >= kFormHeight;
+    const int strip = wholePage ? 0 : ButtonClose->height() + 2 * kMargin;
+    PageScroll->setGeometry(0, 0, width(), height() - strip);
+    ButtonClose->move(width() - ButtonClose->width() - kMargin, height() - ButtonClose->height() - kMargin);
+    ButtonClose->raise();
 }
 
 void TFormStrings::buildTextBoxes()
@@ -138,7 +162,7 @@ void TFormStrings::buildTextBoxes()
     const int charWidth = QFontMetrics(boxFont).horizontalAdvance(QLatin1Char('W'));
     for (int i = 0; i < kTextCount; ++i) {
         const TextSlot &slot = kTextSlots[i];
-        auto *box = new TTextBox(this);
+        auto *box = new TTextBox(Page);
         box->setObjectName(QLatin1String(slot.name));
         box->setFont(boxFont);
         box->setMaxLength(slot.width);
@@ -150,7 +174,7 @@ void TFormStrings::buildTextBoxes()
         });
         box->setValidator(validator);
         box->installEventFilter(this);
-        auto *label = addLabel(QLatin1String(slot.label), this, QRect(kMargin, kMargin + kRowPitch * i, kLabelWidth, kBoxHeight),
+        auto *label = addLabel(QLatin1String(slot.label), Page, QRect(kMargin, kMargin + kRowPitch * i, kLabelWidth, kBoxHeight),
                                QStringLiteral("Label") + QLatin1String(slot.name).mid(5));
         label->setBuddy(box);
         TextBoxes[i] = box;
@@ -160,7 +184,7 @@ void TFormStrings::buildTextBoxes()
 void TFormStrings::buildProgramRow()
 {
     const int left = TextBoxes[0]->geometry().right() + 12;
-    GroupBoxProgram = new QGroupBox(QStringLiteral("Select Program"), this);
+    GroupBoxProgram = new QGroupBox(QStringLiteral("Select Program"), Page);
     GroupBoxProgram->setObjectName(QStringLiteral("GroupBoxProgram"));
     GroupBoxProgram->setGeometry(left, kMargin, kFormWidth - left - kMargin, 72);
     QWidget *box = GroupBoxProgram;
@@ -271,7 +295,7 @@ bool TFormStrings::showRow(int p, const ProgramRow &row)
 void TFormStrings::buildPreview()
 {
     const QRect program = GroupBoxProgram->geometry();
-    GroupBoxPreview = new QGroupBox(QStringLiteral("Preview"), this);
+    GroupBoxPreview = new QGroupBox(QStringLiteral("Preview"), Page);
     GroupBoxPreview->setObjectName(QStringLiteral("GroupBoxPreview"));
     GroupBoxPreview->setGeometry(program.left(), program.bottom() + 8, program.width(), 88);
     Preview = new TDisplayPreview(GroupBoxPreview);

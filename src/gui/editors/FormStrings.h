@@ -14,6 +14,7 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class TDisplayPreview;
 class TLinkedUpDown;
 class UiServices;
@@ -67,6 +68,8 @@ public:
     std::function<const uint8_t *()> imagePage;
 
     std::array<QLineEdit *, programpage::kTextCount> TextBoxes{};
+    QScrollArea *PageScroll = nullptr;  // the page of texts and program, scrolled on small screens
+    QWidget *Page = nullptr;
     QGroupBox *GroupBoxProgram = nullptr;
     QLineEdit *LEditSelectProgram = nullptr;
     TLinkedUpDown *UDSelectProgram = nullptr;
@@ -87,6 +90,7 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

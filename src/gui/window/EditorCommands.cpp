@@ -1,5 +1,6 @@
 #include "window/FormConfigZudured.h"
 
+#include "common/ScreenFit.h"
 #include "editors/DisplayPreview.h"
 #include "editors/FormChars.h"
 #include "editors/FormStrings.h"
@@ -20,8 +21,10 @@ void TFormConfigZudured::connectEditors()
 void TFormConfigZudured::MCharClick()
 {
     // The editors are made when first opened, then kept.
-    if (!FormChars)
+    if (!FormChars) {
         FormChars = new TFormChars(Image.CharsPageCopy, this);
+        screenfit::keepOnScreen(*FormChars);
+    }
     syncEditorCopies();
     if (ui().execDialog(*FormChars) == QMessageBox::Yes)
         applyEditorCopy(EditorCopies::Chars);
@@ -31,6 +34,7 @@ void TFormConfigZudured::MStringsClick()
 {
     if (!FormStrings) {
         FormStrings = new TFormStrings(Image.ProgramPageCopy, ui(), this);
+        screenfit::keepOnScreen(*FormStrings);
         FormStrings->imagePage = [this] { return static_cast<const uint8_t *>(Image.page(ProgramPage)); };
         // The character set editor's copy is the image's character set page
         // with the glyph changes not yet applied.

@@ -1,5 +1,6 @@
 #include "window/FormConfigZudured.h"
 
+#include "common/ScreenFit.h"
 #include "common/AppInfo.h"
 #include "settings/ZavError.h"
 #include "dialogs/BlockDialog.h"
@@ -31,8 +32,10 @@ void TFormConfigZudured::connectFileCommands()
 bool TFormConfigZudured::selectBlock(int firstPage, int pageCount)
 {
     // Created at its first use, then kept.
-    if (!FBlock)
+    if (!FBlock) {
         FBlock = new TFBlock(ui(), this);
+        screenfit::keepOnScreen(*FBlock);
+    }
     FBlock->move(boxPosition());
     FBlock->Preset(firstPage, pageCount);
     if (EnableBlock && ui().execDialog(*FBlock) != QDialog::Accepted)

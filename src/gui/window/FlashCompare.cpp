@@ -1,5 +1,6 @@
 #include "window/FormConfigZudured.h"
 
+#include "common/ScreenFit.h"
 #include "common/AppInfo.h"
 #include "common/UiServices.h"
 #include "editors/FormCompare.h"
@@ -11,8 +12,10 @@ void TFormConfigZudured::MCompareClick()
     auto display = std::make_unique<ConfigImage>();
     if (!Bench.readDisplayPages({AsciiTabPage, ProgramPage}, *display))
         return;
-    if (!FormCompare)
+    if (!FormCompare) {
         FormCompare = new TFormCompare(this);
+        screenfit::keepOnScreen(*FormCompare);
+    }
     FormCompare->showDiffs(AsciiTabPage, pagecompare::compareCharset(display->page(AsciiTabPage), Image.page(AsciiTabPage)),
                            ProgramPage, pagecompare::compareProgram(display->page(ProgramPage), Image.page(ProgramPage)));
     ui().execDialog(*FormCompare);

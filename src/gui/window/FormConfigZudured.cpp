@@ -1,5 +1,6 @@
 #include "window/FormConfigZudured.h"
 
+#include "common/ScreenFit.h"
 #include "common/AppInfo.h"
 #include "link/LinkError.h"
 #include "settings/ZavError.h"
@@ -81,6 +82,7 @@ TFormConfigZudured::TFormConfigZudured(UiServices &ui, const QStringList &argume
     connectShell();
 
     adjustToContent();
+    screenfit::keepOnScreen(*this);
 }
 
 TFormConfigZudured::~TFormConfigZudured()
@@ -463,6 +465,9 @@ void TFormConfigZudured::adjustToContent()
     const bool memo = SMemo->isVisibleTo(this);
     setMaximumHeight(memo ? QWIDGETSIZE_MAX : hint.height());
     resize(std::max(width(), hint.width()), memo ? minimumSizeHint().height() : hint.height());
+    // A view that makes the window taller must not push it past the screen.
+    if (isVisible())
+        screenfit::moveInside(*this);
 }
 
 void TFormConfigZudured::FormMouseDown()

@@ -1,5 +1,6 @@
 #include "window/FormConfigZudured.h"
 
+#include "common/ScreenFit.h"
 #include "settings/DisplayFormats.h"
 #include "settings/IniFile.h"
 #include "image/ImageFiles.h"
@@ -187,6 +188,7 @@ void TFormConfigZudured::MTrendsClick()
             ui().showError(QStringLiteral("The Trends window cannot be loaded: ") + error);
             return;
         }
+        screenfit::keepOnScreen(*FormTrends->widget());
     } else {
         FormTrends->reload();
     }

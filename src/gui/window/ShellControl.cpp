@@ -1,5 +1,6 @@
 #include "window/FormConfigZudured.h"
 
+#include "common/ScreenFit.h"
 #include "common/AppInfo.h"
 #include "device/LinkCheck.h"
 #include "dialogs/FCommSetup.h"
@@ -104,15 +105,19 @@ void TFormConfigZudured::MHelp1Click()
             m_ui.showError(QStringLiteral("Cannot open the help file ") + path);
         return;
     }
-    if (!FormHelp)
+    if (!FormHelp) {
         FormHelp = new THelpWindow(m_ui, this);
+        screenfit::keepOnScreen(*FormHelp);
+    }
     FormHelp->ShowManual(path);
 }
 
 void TFormConfigZudured::MAboutClick()
 {
-    if (!FormAbout)
+    if (!FormAbout) {
         FormAbout = new TFormAbout(this);
+        screenfit::keepOnScreen(*FormAbout);
+    }
     const QRect main = frameGeometry();
     FormAbout->move(main.left() + main.width() / 2 - TFormAbout::kWidth,
                     main.top() + main.height() / 2 - TFormAbout::kHeight);
@@ -124,6 +129,7 @@ TFCommSetup &TFormConfigZudured::commSetupDialog()
 {
     if (!FCommSetup) {
         FCommSetup = new TFCommSetup(m_ui, this);
+        screenfit::keepOnScreen(*FCommSetup);
         FCommSetup->PortSource = SystemPorts;
         FCommSetup->TestLink = [this](const TCommSetup &setup) {
             // The dialog can be opened while an operation waits for the

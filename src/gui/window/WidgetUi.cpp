@@ -1,5 +1,6 @@
 #include "common/UiServices.h"
 
+#include "common/ScreenFit.h"
 #include "common/AppInfo.h"
 #include "image/ImageFiles.h"
 #include "window/ProgressDialog.h"
@@ -18,6 +19,7 @@ namespace {
 int runBoxAt(QMessageBox &box, const QPoint &topLeft)
 {
     box.move(topLeft);
+    screenfit::keepOnScreen(box);
     return box.exec();
 }
 
