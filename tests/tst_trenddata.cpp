@@ -253,11 +253,17 @@ private Q_SLOTS:
         data.append(at(kDay, 9, 0, 0), 1, 2, 3);
         data.append(at(kDay, 10, 0, 0), 23.5, std::nan(""), -1.5);
         data.appendGap(at(kDay, 11, 0, 0));
+        data.append(at(kDay, 11, 30, 0), std::nan(""), std::nan(""), std::nan(""));
+        data.append(at(kDay, 11, 45, 0), 4, 5, 6);
         data.append(at(kDay, 12, 0, 0), 7, 8, 9);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
         QVERIFY(trends::writeCsv(out, data, at(kDay, 10, 0, 0), at(kDay, 12, 0, 0)));
-        QCOMPARE(out.data(), QByteArray("time,temp_c,rh_percent,emc_percent\n2026-03-05T10:00:00,23.5,,-1.5\n"));
+        // A line the log wrote with three faults is a row; a missing day is not.
+        QCOMPARE(out.data(), QByteArray("time,temp_c,rh_percent,emc_percent,state\n"
+                                        "2026-03-05T10:00:00,23.5,,-1.5,error\n"
+                                        "2026-03-05T11:30:00,,,,error\n"
+                                        "2026-03-05T11:45:00,4.0,5.0,6.0,ok\n"));
     }
 };
 

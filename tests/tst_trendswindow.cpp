@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QPushButton>
 #include <QDateTimeAxis>
 #include <QImage>
 #include <QLabel>
@@ -63,6 +65,13 @@ QString writeThreeDays(const QString &folder)
     const QString middle = dailyLogFileName(log, QDate(2026, 12, 31));
     writeAll(middle, readAll(middle) + "12:00:00\t1\t2\r\nnot a line\r\n");
     return log;
+}
+QPushButton *buttonCalled(QWidget &window, const char *text)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        if (button->text() == QLatin1String(text))
+            return button;
+    return nullptr;
 }
 } // namespace
 
@@ -236,8 +245,15 @@ private Q_SLOTS:
         QVERIFY2(window->exportCsv(csv, error), qPrintable(error));
         const QList<QByteArray> lines = readAll(csv).split('\n');
         QCOMPARE(lines.size(), 1 + 48 + 1);
-        QCOMPARE(lines[1], QByteArray("2026-12-30T00:00:00,40.0,60.0,12.5"));
-        QCOMPARE(lines[11], QByteArray("2026-12-30T05:00:00,42.5,,12.5"));
+        QCOMPARE(lines[1], QByteArray("2026-12-30T00:00:00,40.0,60.0,12.5,ok"));
+        QCOMPARE(lines[11], QByteArray("2026-12-30T05:00:00,42.5,,12.5,error"));
+        // Through the button the footer says where the file went.
+        const QString exported = m.fixture.home() + QStringLiteral("/export.csv");
+        m.fixture.ui.saveAnswers << exported;
+        QTest::mouseClick(buttonCalled(*window, "Export CSV"), Qt::LeftButton);
+        QVERIFY(QFile::exists(exported));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LabelReadout"))->text(),
+                 QStringLiteral("CSV written to ") + exported);
         const QString png = m.fixture.home() + QStringLiteral("/plot.png");
         QVERIFY2(window->savePicture(png, error), qPrintable(error));
         QVERIFY(!QImage(png).isNull());
@@ -245,6 +261,125 @@ private Q_SLOTS:
         QVERIFY2(window->savePicture(svg, error), qPrintable(error));
         QVERIFY(readAll(svg).contains("<svg"));
         QVERIFY(!window->savePicture(m.fixture.home() + QStringLiteral("/no/such/folder/x.png"), error));
+    }
+
+    // Value axes step by 1, 2, 2.5 or 5 times a power of ten, every tick
+    // a multiple of the step, labelled with its exact value.
+    void niceAxis_data()
+    {
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("nonNegative");
+        QTest::newRow("kiln warm-up") << 41.3 << 58.9 << false;
+        QTest::newRow("narrow") << 21.1 << 21.4 << false;
+        QTest::newRow("one value") << 50.0 << 50.0 << false;
+        QTest::newRow("below zero") << -12.4 << 3.2 << false;
+        QTest::newRow("humidity") << 35.0 << 97.5 << true;
+        QTest::newRow("emc") << 8.1 << 14.9 << true;
+        QTest::newRow("wide") << -40.0 << 1200.0 << false;
+    }
+    void niceAxis()
+    {
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, nonNegative);
+        const trends::ValueScale scale = trends::niceScale(low, high, nonNegative);
+        QVERIFY(scale.steps >= 1 && scale.steps <= 7);
+        QVERIFY(scale.first <= low && scale.first + scale.steps * scale.step >= high);
+        if (nonNegative)
+            QVERIFY(scale.first >= 0);
+        const double power = std::pow(10.0, std::floor(std::log10(scale.step)));
+        const double mantissa = scale.step / power;
+        QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 2.5) < 1e-9
+                     || std::abs(mantissa - 5) < 1e-9,
+                 qPrintable(QString::number(scale.step)));
+        for (int i = 0; i <= scale.steps; ++i) {
+            const double tick = scale.first + i * scale.step;
+            const double ratio = tick / scale.step;
+            QVERIFY(std::abs(ratio - std::round(ratio)) < 1e-9);
+            // The label reads back as the tick's value.
+            const QString label = QString::asprintf(qPrintable(QStringLiteral("%.") + QString::number(scale.decimals)
+                                                               + QLatin1Char('f')),
+                                                    tick);
+            QVERIFY2(std::abs(label.toDouble() - tick) < 1e-9, qPrintable(label));
+        }
+    }
+
+    // The year shows whenever the shown range reaches into another one.
+    void timeLabelsNameTheYear_data()
+    {
+        QTest::addColumn<QDateTime>("from");
+        QTest::addColumn<QDateTime>("to");
+        QTest::addColumn<bool>("year");
+        const QDateTime newYear(QDate(2027, 1, 1), QTime(0, 0));
+        QTest::newRow("one day") << newYear.addDays(-1) << newYear << false;
+        QTest::newRow("hours over midnight") << newYear.addSecs(-3600) << newYear.addSecs(3600) << true;
+        QTest::newRow("three days over the year's end") << newYear.addDays(-2) << newYear.addDays(1) << true;
+        QTest::newRow("a week in March") << QDateTime(QDate(2026, 3, 1), QTime(0, 0))
+                                         << QDateTime(QDate(2026, 3, 8), QTime(0, 0)) << false;
+        QTest::newRow("two weeks over the year's end") << newYear.addDays(-7) << newYear.addDays(7) << true;
+        QTest::newRow("part days over the year's end") << newYear.addSecs(-50 * 3600) << newYear.addSecs(3 * 3600)
+                                                       << true;
+    }
+    void timeLabelsNameTheYear()
+    {
+        QFETCH(QDateTime, from);
+        QFETCH(QDateTime, to);
+        QFETCH(bool, year);
+        const QString format = trends::timeLabelFormat(from.toMSecsSinceEpoch(), to.toMSecsSinceEpoch());
+        QCOMPARE(format.contains(QStringLiteral("yyyy")), year);
+    }
+
+    // A range without a measurement says so in the plot; the date fields
+    // show the days of every choice; one damaged line is one line.
+    void emptyRangeAndFooter()
+    {
+        Monitored m;
+        QVERIFY(m.ready());
+        TrendsWindow *window = m.openTrends();
+        QVERIFY(window);
+        window->setRange(trends::RangeChoice::Last7Days);
+        const QDate today = QDate::currentDate();
+        const auto *edits = window->findChildren<QDateEdit *>().toVector().data();
+        QCOMPARE(edits[0]->date(), today.addDays(-6));
+        QCOMPARE(edits[1]->date(), today);
+        QCOMPARE(window->chart()->emptyText(), QStringLiteral("No measurements logged between %1 and %2")
+                                                   .arg(today.addDays(-6).toString(Qt::ISODate),
+                                                        today.toString(Qt::ISODate)));
+        // A line the log writes fills the plot; one bad line is counted.
+        window->appendLine(QDateTime::currentDateTime(), QStringLiteral("21.5"), QStringLiteral("55.0"),
+                           QStringLiteral("10.5"));
+        QVERIFY(window->chart()->emptyText().isEmpty());
+        window->appendLine(QDateTime::currentDateTime().addSecs(60), QStringLiteral("x"), QStringLiteral("55.0"),
+                           QStringLiteral("10.5"));
+        QCOMPARE(window->findChild<QLabel *>(QStringLiteral("LabelSkipped"))->text(), QStringLiteral("1 line skipped"));
+    }
+
+    // Escape and Ctrl+W close the Trends window and the Help window.
+    void keysClose_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(Qt::CTRL | Qt::Key_W);
+    }
+    void keysClose()
+    {
+        QFETCH(QKeySequence, keys);
+        Monitored m;
+        QVERIFY(m.ready());
+        TrendsWindow *window = m.openTrends();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keySequence(window, keys);
+        QTRY_VERIFY(!window->isVisible());
+
+        m.form().HelpFolder = QFileInfo(QStringLiteral(ZUDURED_PATH)).absolutePath() + QStringLiteral("/Help");
+        m.form().MHelp1->trigger();
+        auto *help = m.form().findChild<QWidget *>(QStringLiteral("FormHelp"));
+        QVERIFY(help);
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keySequence(help, keys);
+        QTRY_VERIFY(!help->isVisible());
     }
 };
 

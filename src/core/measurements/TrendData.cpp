@@ -85,7 +85,7 @@ struct DayClock {
 
 bool TrendData::isGap(size_t row) const
 {
-    return std::isnan(temp[row]) && std::isnan(rh[row]) && std::isnan(emc[row]);
+    return gap[row];
 }
 
 void TrendData::append(qint64 ms, float t, float h, float e)
@@ -94,11 +94,13 @@ void TrendData::append(qint64 ms, float t, float h, float e)
     temp.push_back(t);
     rh.push_back(h);
     emc.push_back(e);
+    gap.push_back(false);
 }
 
 void TrendData::appendGap(qint64 ms)
 {
     append(ms, kNaN, kNaN, kNaN);
+    gap.back() = true;
 }
 
 void TrendData::reserve(size_t rows)
@@ -107,6 +109,7 @@ void TrendData::reserve(size_t rows)
     temp.reserve(rows);
     rh.reserve(rows);
     emc.reserve(rows);
+    gap.reserve(rows);
 }
 
 void TrendData::dropLast()
@@ -115,6 +118,7 @@ void TrendData::dropLast()
     temp.pop_back();
     rh.pop_back();
     emc.pop_back();
+    gap.pop_back();
 }
 
 namespace trends {

@@ -9,13 +9,15 @@
 // The logged climate as columns: one time stamp (local time, ms since the
 // epoch) and three readings per row. The log writes one decimal, which a
 // float holds well and in half the memory of a year of rows as doubles. A reading the device reported as a
-// probe fault is NaN; a row whose three readings are all NaN marks a gap
-// (a missing day), so lines are never drawn across it.
+// probe fault is NaN; a gap row (a missing day) has three NaN readings and
+// its mark in gap, which tells it from a logged line of three faults. Lines
+// are never drawn across either.
 struct TrendData {
     std::vector<qint64> time;
     std::vector<float> temp;
     std::vector<float> rh;
     std::vector<float> emc;
+    std::vector<bool> gap;
     int skipped = 0;             // damaged lines left out
 
     size_t size() const { return time.size(); }

@@ -42,7 +42,7 @@ void appendReading(QByteArray &line, double v)
 
 bool writeCsv(QIODevice &out, const TrendData &data, qint64 from, qint64 to)
 {
-    QByteArray text = "time,temp_c,rh_percent,emc_percent\n";
+    QByteArray text = "time,temp_c,rh_percent,emc_percent,state\n";
     const size_t first = size_t(std::lower_bound(data.time.begin(), data.time.end(), from) - data.time.begin());
     for (size_t row = first; row < data.size() && data.time[row] < to; ++row) {
         if (data.isGap(row))
@@ -51,7 +51,8 @@ bool writeCsv(QIODevice &out, const TrendData &data, qint64 from, qint64 to)
         appendReading(text, data.temp[row]);
         appendReading(text, data.rh[row]);
         appendReading(text, data.emc[row]);
-        text += '\n';
+        const bool fault = std::isnan(data.temp[row]) || std::isnan(data.rh[row]) || std::isnan(data.emc[row]);
+        text += fault ? ",error\n" : ",ok\n";
     }
     return out.write(text) == text.size();
 }

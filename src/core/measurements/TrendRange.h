@@ -25,8 +25,10 @@ DayRange dayRange(RangeChoice choice, const QDate &today, const QDate &from = {}
 QString chartTitle(const QString &logFile, const DayRange &range);
 
 // Writes the rows with from <= time < to as CSV: a header line, then
-// "yyyy-MM-ddThh:mm:ss,Temp,RH,EMC" with dot decimals; a probe fault is an
-// empty field, gap rows are left out. Returns false on a write error.
+// "yyyy-MM-ddThh:mm:ss,Temp,RH,EMC,state" with dot decimals; a probe fault
+// is an empty field and makes the state "error" (else "ok"), so a logged
+// fault stays in as a row; gap rows (days without a file) are left out.
+// Returns false on a write error.
 bool writeCsv(QIODevice &out, const TrendData &data, qint64 from, qint64 to);
 
 } // namespace trends

@@ -7,6 +7,7 @@
 #include <QDateTimeAxis>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QImage>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -24,17 +25,6 @@ const char *const kNames[TrendChart::kReadings] = {"Temp", "RH", "EMC"};
 const QColor kColors[TrendChart::kReadings] = {QColor(0xc0, 0x39, 0x2b), QColor(0x24, 0x71, 0xa3),
                                                QColor(0x1e, 0x84, 0x49)};
 
-QString timeFormat(qint64 span)
-{
-    if (span <= kMsPerDay + 3600 * 1000)
-        return QStringLiteral("HH:mm");
-    if (span % kMsPerDay == 0)
-        return QStringLiteral("dd.MM.");
-    if (span <= 8 * kMsPerDay)
-        return QStringLiteral("dd.MM. HH:mm");
-    return QStringLiteral("dd.MM.yyyy");
-}
-
 // Ticks at whole days when whole days are shown, else a fixed number.
 int timeTicks(qint64 span)
 {
@@ -49,31 +39,11 @@ int timeTicks(qint64 span)
     return 7;
 }
 
-// At most seven steps of a round size that hold low..high with a little
-// room; readings that cannot be negative keep the axis at zero or above.
-void fitAxis(QValueAxis *axis, double low, double high, double emptyLow, double emptyHigh, bool nonNegative)
+void applyScale(QValueAxis *axis, const trends::ValueScale &scale)
 {
-    constexpr int kMostSteps = 7;
-    if (!(low <= high)) {
-        axis->setRange(emptyLow, emptyHigh);
-        axis->setTickCount(6);
-        return;
-    }
-    const double margin = std::max((high - low) * 0.05, 0.5);
-    low -= margin;
-    high += margin;
-    if (nonNegative)
-        low = std::max(low, 0.0);
-    for (double unit = 1;; unit *= 10)
-        for (double step : {unit, 2 * unit, 2.5 * unit, 5 * unit}) {
-            const double first = std::floor(low / step) * step;
-            const int steps = std::max(1, int(std::ceil((high - first) / step)));
-            if (steps <= kMostSteps) {
-                axis->setRange(first, first + steps * step);
-                axis->setTickCount(steps + 1);
-                return;
-            }
-        }
+    axis->setRange(scale.first, scale.first + scale.steps * scale.step);
+    axis->setTickCount(scale.steps + 1);
+    axis->setLabelFormat(QStringLiteral("%.") + QString::number(scale.decimals) + QLatin1Char('f'));
 }
 } // namespace
 
@@ -84,9 +54,7 @@ TrendChart::TrendChart(QGraphicsItem *parent)
     , m_percentAxis(new QValueAxis)
 {
     m_tempAxis->setTitleText(QStringLiteral("Temp (°C)"));
-    m_tempAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_percentAxis->setTitleText(QStringLiteral("RH, EMC (%)"));
-    m_percentAxis->setLabelFormat(QStringLiteral("%.0f"));
     m_tempAxis->setLinePenColor(kColors[Temp]);
     m_tempAxis->setTitleBrush(kColors[Temp]);
     addAxis(m_timeAxis, Qt::AlignBottom);
@@ -102,7 +70,33 @@ TrendChart::TrendChart(QGraphicsItem *parent)
     connect(this, &QChart::plotAreaChanged, this, [this](const QRectF &area) {
         if (int(area.width()) != m_columns)
             scheduleRedraw();
+        placeEmptyText();
     });
+    m_emptyText = new QGraphicsSimpleTextItem(this);
+    QFont font = m_emptyText->font();
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    m_emptyText->setFont(font);
+    m_emptyText->setBrush(QColor(0x50, 0x50, 0x50));
+    m_emptyText->setZValue(10);
+    m_emptyText->hide();
+}
+
+void TrendChart::setEmptyText(const QString &text)
+{
+    m_emptyText->setText(text);
+    m_emptyText->setVisible(!text.isEmpty());
+    placeEmptyText();
+}
+
+QString TrendChart::emptyText() const
+{
+    return m_emptyText->isVisible() ? m_emptyText->text() : QString();
+}
+
+void TrendChart::placeEmptyText()
+{
+    const QRectF text = m_emptyText->boundingRect();
+    m_emptyText->setPos(plotArea().center() - QPointF(text.width() / 2, text.height() / 2));
 }
 
 QLineSeries *TrendChart::segment(Reading reading, size_t index)
@@ -155,7 +149,7 @@ void TrendChart::takeAxisRange()
         return;
     m_shownFrom = m_timeAxis->min().toMSecsSinceEpoch();
     m_shownTo = m_timeAxis->max().toMSecsSinceEpoch();
-    m_timeAxis->setFormat(timeFormat(m_shownTo - m_shownFrom));
+    m_timeAxis->setFormat(trends::timeLabelFormat(m_shownFrom, m_shownTo));
     m_timeAxis->setTickCount(timeTicks(m_shownTo - m_shownFrom));
     scheduleRedraw();
 }
@@ -234,8 +228,9 @@ void TrendChart::fitValueAxes()
             }
         }
     }
-    fitAxis(m_tempAxis, low[0], high[0], 0, 50, false);
-    fitAxis(m_percentAxis, low[1], high[1], 0, 100, true);
+    applyScale(m_tempAxis, low[0] <= high[0] ? trends::niceScale(low[0], high[0], false) : trends::ValueScale{0, 10, 5, 0});
+    applyScale(m_percentAxis,
+               low[1] <= high[1] ? trends::niceScale(low[1], high[1], true) : trends::ValueScale{0, 20, 5, 0});
 }
 
 void TrendChart::setReadingVisible(Reading reading, bool visible)
@@ -259,6 +254,40 @@ int TrendChart::drawnPoints(Reading reading) const
 }
 
 namespace trends {
+
+ValueScale niceScale(double low, double high, bool nonNegative)
+{
+    constexpr int kMostSteps = 7;
+    const double margin = std::max((high - low) * 0.05, 0.5);
+    low -= margin;
+    high += margin;
+    if (nonNegative)
+        low = std::max(low, 0.0);
+    for (double unit = 1;; unit *= 10)
+        for (double step : {unit, 2 * unit, 2.5 * unit, 5 * unit}) {
+            const double first = std::floor(low / step) * step;
+            const int steps = std::max(1, int(std::ceil((high - first) / step)));
+            if (steps <= kMostSteps)
+                // 2.5 and its tenths need one decimal more than the unit.
+                return {first, step, steps, step == 2.5 ? 1 : 0};
+        }
+}
+
+QString timeLabelFormat(qint64 from, qint64 to)
+{
+    const qint64 span = to - from;
+    // The last instant shown, so that a range ending at midnight of
+    // 1 January stays within its year.
+    const bool years = QDateTime::fromMSecsSinceEpoch(from).date().year()
+                       != QDateTime::fromMSecsSinceEpoch(std::max(from, to - 1)).date().year();
+    if (span <= kMsPerDay + 3600 * 1000)
+        return years ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("HH:mm");
+    if (span % kMsPerDay == 0)
+        return years ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.");
+    if (span <= 8 * kMsPerDay)
+        return years ? QStringLiteral("dd.MM.yyyy HH:mm") : QStringLiteral("dd.MM. HH:mm");
+    return QStringLiteral("dd.MM.yyyy");
+}
 
 bool writePicture(QGraphicsScene &scene, const QRectF &source, const QSize &size, const QString &path,
                   QString &error)

@@ -7,6 +7,7 @@
 
 class QDateTimeAxis;
 class QGraphicsScene;
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
 struct TrendData;
@@ -37,6 +38,9 @@ public:
     // Fits the value axes to what is drawn.
     void fitValueAxes();
     void setReadingVisible(Reading reading, bool visible);
+    // A message in the middle of the plot (none when empty).
+    void setEmptyText(const QString &text);
+    QString emptyText() const;
 
     qint64 shownFrom() const { return m_shownFrom; }
     qint64 shownTo() const { return m_shownTo; }
@@ -50,6 +54,7 @@ private:
     void takeAxisRange();
     void scheduleRedraw();
     QLineSeries *segment(Reading reading, size_t index);
+    void placeEmptyText();
 
     const TrendData *m_data = nullptr;
     QDateTimeAxis *m_timeAxis;
@@ -61,9 +66,26 @@ private:
     bool m_settingRange = false;
     int m_columns = -1;          // plot width the series were decimated for
     bool m_redrawPending = false;
+    QGraphicsSimpleTextItem *m_emptyText = nullptr;
 };
 
 namespace trends {
+
+// A value axis of at most seven steps of a round size (1, 2, 2.5 or 5
+// times a power of ten) that holds low..high with a little room; readings
+// that cannot be negative keep it at zero or above. Its labels show
+// `decimals` places, so every tick reads as its exact value.
+struct ValueScale {
+    double first;
+    double step;
+    int steps;
+    int decimals;
+};
+ValueScale niceScale(double low, double high, bool nonNegative);
+
+// The time axis's label format for the shown range: the year appears
+// whenever the range reaches into another year.
+QString timeLabelFormat(qint64 from, qint64 to);
 
 // Renders the source rectangle of scene into a picture file of the given
 // size: SVG when the name ends in .svg, otherwise by the name's image

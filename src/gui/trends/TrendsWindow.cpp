@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
+#include <QAction>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +51,12 @@ TrendsWindow::TrendsWindow(UiServices &ui, TrendsSource source, QWidget *parent)
     buildControls();
     connect(m_view, &TrendChartView::hovered, this, &TrendsWindow::showReadout);
     connect(m_liveTimer, &QTimer::timeout, this, &TrendsWindow::liveTick);
+    // Closed from the keyboard like a dialog.
+    auto *close = new QAction(this);
+    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
     setRange(trends::RangeChoice::Today);
 }
 
@@ -116,6 +124,8 @@ void TrendsWindow::buildControls()
 
     m_readout = new QLabel(this);
     m_readout->setObjectName(QStringLiteral("LabelReadout"));
+    // A long path (after an export) must not widen the window.
+    m_readout->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_skipped = new QLabel(this);
     m_skipped->setObjectName(QStringLiteral("LabelSkipped"));
     auto *bottom = new QHBoxLayout;
@@ -140,6 +150,12 @@ void TrendsWindow::rangeChoiceChanged()
     m_fromEdit->setEnabled(chosen);
     m_toEdit->setEnabled(chosen);
     m_range = trends::dayRange(choice, QDate::currentDate(), m_fromEdit->date(), m_toEdit->date());
+    // The date fields show the days of every choice.
+    {
+        const QSignalBlocker quietFrom(m_fromEdit), quietTo(m_toEdit);
+        m_fromEdit->setDate(m_range.from);
+        m_toEdit->setDate(m_range.to);
+    }
     reload();
 }
 
@@ -164,6 +180,14 @@ void TrendsWindow::reload()
     m_chart->setTitle(trends::chartTitle(logFile, m_range));
     m_chart->setData(&m_data, trends::dayStartMs(m_range.from), trends::dayStartMs(m_range.to.addDays(1)));
     updateFooter();
+}
+
+bool TrendsWindow::hasMeasurements() const
+{
+    for (size_t row = 0; row < m_data.size(); ++row)
+        if (!m_data.isGap(row))
+            return true;
+    return false;
 }
 
 void TrendsWindow::appendLine(const QDateTime &when, const QString &temp, const QString &rh, const QString &emc)
@@ -228,7 +252,12 @@ void TrendsWindow::showReadout(qint64 ms)
 
 void TrendsWindow::updateFooter()
 {
-    m_skipped->setText(QStringLiteral("%1 lines skipped").arg(m_data.skipped));
+    m_skipped->setText(m_data.skipped == 1 ? QStringLiteral("1 line skipped")
+                                           : QStringLiteral("%1 lines skipped").arg(m_data.skipped));
+    const QString day = QStringLiteral("yyyy-MM-dd");
+    m_chart->setEmptyText(hasMeasurements() ? QString()
+                                            : QStringLiteral("No measurements logged between %1 and %2")
+                                                  .arg(m_range.from.toString(day), m_range.to.toString(day)));
 }
 
 bool TrendsWindow::savePicture(const QString &path, QString &error)
@@ -277,6 +306,11 @@ void TrendsWindow::exportCsvClick()
         path += QStringLiteral(".csv");
     m_lastFolder = QFileInfo(path).absolutePath();
     QString error;
-    if (!exportCsv(path, error))
+    if (!exportCsv(path, error)) {
         m_ui.showError(error);
+        return;
+    }
+    const QString where = QDir::toNativeSeparators(path);
+    m_readout->setText(QStringLiteral("CSV written to ") + where);
+    m_readout->setToolTip(where);
 }
