@@ -20,7 +20,7 @@
 #include <QtTest>
 
 namespace {
-const QString kAllFive = QStringLiteral("14:05\r05.03.2024\r23.5\u00B0C\r61.2%\r11.8%\r");
+const QString kAllFive = QStringLiteral("14:05\r05.03.2024\rTemp 23.5\u00B0C\rRH 61.2%\rEMC 11.8%\r");
 
 // Answers the measurement command with the given raw values (Temp, RH, EMC,
 // probe state; a negative value leaves that index unanswered) and, unless
@@ -394,7 +394,7 @@ private Q_SLOTS:
         m.form().MRH1->trigger();
         m.form().PositionItems.at(4)->trigger();
         m.refresh();
-        QCOMPARE(osd.Text(), QStringLiteral("14:05\r23.5\u00B0C\r11.8%\r"));
+        QCOMPARE(osd.Text(), QStringLiteral("14:05\rTemp 23.5\u00B0C\rEMC 11.8%\r"));
         QCOMPARE(osd.Alignment(), int(TOSD::AlignCenter));
 
         // With no line marked nothing new is shown: the last text stays
@@ -402,7 +402,7 @@ private Q_SLOTS:
         for (QAction *item : {m.form().MTime, m.form().MTemp1, m.form().MEMC1})
             item->trigger();
         m.refresh();
-        QCOMPARE(osd.Text(), QStringLiteral("14:05\r23.5\u00B0C\r11.8%\r"));
+        QCOMPARE(osd.Text(), QStringLiteral("14:05\rTemp 23.5\u00B0C\rEMC 11.8%\r"));
     }
 
     // Failed reads do not stop the refresh: before any clock read the time
@@ -414,7 +414,7 @@ private Q_SLOTS:
         displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
         m.peer.setRewrite(answers({235, 612, 118, 0}, false));
         m.refresh();
-        QCOMPARE(m.form().OSD->Text(), QStringLiteral("00:00\r30.12.1899\r23.5\u00B0C\r61.2%\r11.8%\r"));
+        QCOMPARE(m.form().OSD->Text(), QStringLiteral("00:00\r30.12.1899\rTemp 23.5\u00B0C\rRH 61.2%\rEMC 11.8%\r"));
         QVERIFY(m.form().OSD->IsShowing());
     }
 
@@ -486,6 +486,35 @@ private Q_SLOTS:
         QCOMPARE(configValue(f, "OSD", "Left"), QStringLiteral("9"));
     }
 
+    // A new settings file gets the readable look with its ring; a look
+    // stored before the ring came keeps its plain letters, and an Outline
+    // key decides for itself.
+    void osdOutlineFollowsTheStoredLook_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("outline");
+        QTest::newRow("new settings file") << QString() << true;
+        QTest::newRow("look stored without the ring")
+            << QStringLiteral("[OSD]\nFontName=Times New Roman\nSize=12\nStyle=\nColor=32768\n") << false;
+        QTest::newRow("colour stored alone") << QStringLiteral("[OSD]\nColor=32768\n") << false;
+        QTest::newRow("ring stored off") << QStringLiteral("[OSD]\nOutline=0\n") << false;
+        QTest::newRow("ring stored on") << QStringLiteral("[OSD]\nFontName=Times New Roman\nOutline=1\n") << true;
+    }
+    void osdOutlineFollowsTheStoredLook()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, outline);
+        ControllerFixture f(settings);
+        QVERIFY(f.start());
+        QCOMPARE(f.form->osdDisplay().Outline(), outline);
+        if (!settings.isEmpty())
+            QCOMPARE(f.form->OSD->Font().family(),
+                     settings.contains(QStringLiteral("Times")) ? QStringLiteral("Times New Roman")
+                                                                : QStringLiteral("DejaVu Sans"));
+        f.close();
+        QCOMPARE(configValue(f, "OSD", "Outline"), QString::number(int(outline)));
+    }
+
     // "Font" changes face, size, style and colour together; Cancel
     // changes nothing.
     void fontMenu()
@@ -504,9 +533,10 @@ private Q_SLOTS:
             return true;
         };
         form.MFont->trigger();
-        QCOMPARE(offered.family(), QStringLiteral("Times New Roman"));
-        QCOMPARE(offered.pointSize(), 12);
-        QCOMPARE(offeredColor, QColor(0, 128, 0));
+        QCOMPARE(offered.family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(offered.pointSize(), 20);
+        QVERIFY(offered.bold());
+        QCOMPARE(offeredColor, QColor(0, 255, 0));
         // Chosen before the display was ever shown: it is made with them.
         QVERIFY(!form.OSD);
         QCOMPARE(form.osdDisplay().Font().family(), QStringLiteral("DejaVu Serif"));

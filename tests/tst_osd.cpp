@@ -10,7 +10,7 @@
 
 namespace {
 const QRect kDesktop(0, 0, 1024, 768);
-const QString kText = QStringLiteral("14:05\r05.03.2024\r23.5\u00B0C\r61.0%\r12.3%\r");
+const QString kText = QStringLiteral("14:05\r05.03.2024\rTemp 23.5\u00B0C\rRH 61.0%\rEMC 12.3%\r");
 
 // Counts the moves and resizes a window receives.
 class GeometryCounter : public QObject {
@@ -56,18 +56,18 @@ private Q_SLOTS:
         QTest::newRow("time only") << OsdContent{true, false, false, false, false} << time << readings << "14:05\r";
         QTest::newRow("date only") << OsdContent{false, true, false, false, false} << time << readings << "05.03.2024\r";
         QTest::newRow("temp only") << OsdContent{false, false, true, false, false} << time << readings
-                                   << "23.5\u00B0C\r";
-        QTest::newRow("RH only") << OsdContent{false, false, false, true, false} << time << readings << "61.0%\r";
-        QTest::newRow("EMC only") << OsdContent{false, false, false, false, true} << time << readings << "12.3%\r";
+                                   << "Temp 23.5\u00B0C\r";
+        QTest::newRow("RH only") << OsdContent{false, false, false, true, false} << time << readings << "RH 61.0%\r";
+        QTest::newRow("EMC only") << OsdContent{false, false, false, false, true} << time << readings << "EMC 12.3%\r";
         QTest::newRow("afternoon hour, no seconds")
             << OsdContent{true, false, false, false, false} << QDateTime(QDate(2024, 3, 5), QTime(23, 59, 59))
             << readings << "23:59\r";
         QTest::newRow("before any clock read, panels off")
             << OsdContent{} << QDateTime(QDate(1899, 12, 30), QTime(0, 0)) << QStringList{"off", "off", "off"}
-            << QStringLiteral("00:00\r30.12.1899\roff\u00B0C\roff%\roff%\r");
+            << QStringLiteral("00:00\r30.12.1899\rTemp off\rRH off\rEMC off\r");
         QTest::newRow("probe fault") << OsdContent{false, false, true, true, true} << time
                                      << QStringList{"error", "error", "error"}
-                                     << QStringLiteral("error\u00B0C\rerror%\rerror%\r");
+                                     << QStringLiteral("Temp error\rRH error\rEMC error\r");
     }
     void text()
     {
@@ -279,6 +279,50 @@ private Q_SLOTS:
         QVERIFY(!mask.isEmpty());
         QVERIFY(window->rect().contains(mask.boundingRect()));
         QVERIFY(mask.rectCount() > 1);
+    }
+
+    // The ring: the block grows by it on each side, light letters get a
+    // black ring and dark ones a white ring, and the mask lets it through.
+    void outline_data()
+    {
+        QTest::addColumn<QColor>("letters");
+        QTest::addColumn<QColor>("ring");
+        QTest::newRow("green letters") << QColor(0, 255, 0) << QColor(Qt::black);
+        QTest::newRow("yellow letters") << QColor(255, 255, 0) << QColor(Qt::black);
+        QTest::newRow("dark green letters") << QColor(0, 128, 0) << QColor(Qt::white);
+        QTest::newRow("navy letters") << QColor(0, 0, 128) << QColor(Qt::white);
+    }
+    void outline()
+    {
+        QFETCH(QColor, letters);
+        QFETCH(QColor, ring);
+        TOSD osd;
+        osd.DesktopRect = [] { return kDesktop; };
+        const QFont chosen(QStringLiteral("DejaVu Sans"), 30);
+        osd.SetFont(&chosen);
+        osd.SetColor(letters);
+        osd.ShowText(kText, 15000);
+        QWidget *window = osd.Window();
+        const QSize plain = window->size();
+        const int plainMask = window->mask().boundingRect().width() * window->mask().boundingRect().height();
+        osd.SetOutline(true);
+        QCOMPARE(osd.OutlineColor(), ring);
+        QCOMPARE(window->size(), plain + QSize(2 * TOSD::kOutline, 2 * TOSD::kOutline));
+        QVERIFY(window->mask().boundingRect().width() * window->mask().boundingRect().height() > plainMask);
+
+        const QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int letterPixels = 0, ringPixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = QColor::fromRgba(image.pixel(x, y));
+                if (pixel.alpha() == 0)
+                    continue;
+                letterPixels += pixel == letters;
+                ringPixels += pixel == ring;
+                QVERIFY(pixel == letters || pixel == ring);
+            }
+        QVERIFY(letterPixels > 50);
+        QVERIFY(ringPixels > letterPixels / 2);
     }
 
     void defaultFont()

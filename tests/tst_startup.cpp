@@ -27,7 +27,8 @@ QString defaultSettings(const QString &workingDir)
                "\n[Config]\nCaption=Zudured\nLeftPos=190\nTopPos=100\nHeight=454\nWidth=520\n"
                "LastOpenFolder=%1\nLastSaveFolder=%1\nLogFile=RurarAde.log\nEnableLog=0\nPeriodLog=10\n"
                "Connected=0\n"
-               "\n[OSD]\nFontName=Times New Roman\nSize=12\nStyle=\nColor=32768\nPosition=1\nTop=100\nLeft=100\n"
+               "\n[OSD]\nFontName=DejaVu Sans\nSize=20\nStyle=Bold\nColor=65280\nPosition=1\nTop=100\nLeft=100\n"
+               "Outline=1\n"
                "\n[Content]\nTime=1\nDate=1\nTemp=1\nRH=1\nEMC=1\n")
         .arg(workingDir);
 }

@@ -195,6 +195,19 @@ void TOSD::SetAlignment(int alignment)
     UpdateBounds();
 }
 
+void TOSD::SetOutline(bool outline)
+{
+    if (outline == m_outline)
+        return;
+    m_outline = outline;
+    UpdateBounds();
+}
+
+QColor TOSD::OutlineColor() const
+{
+    return m_color.lightnessF() > 0.45 ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 void TOSD::DisplayChange()
 {
     UpdateBounds();
@@ -253,8 +266,10 @@ void TOSD::UpdateBounds()
         else
             measuring.adjust(0, 0, -2 * kMargin, -2 * kMargin);
         const QRect bounds(0, 0, qMax(1, measuring.width()), kUnboundedHeight);
+        const int ring = 2 * ringWidth();
         const QSize size =
-            QFontMetrics(m_font).boundingRect(bounds, TextFlags(m_alignment), LayoutText(m_text)).size();
+            QFontMetrics(m_font).boundingRect(bounds, TextFlags(m_alignment), LayoutText(m_text)).size()
+            + QSize(ring, ring);
         if (size != m_window->size())
             m_window->resize(size);
         const QPoint origin = currentOrigin();
@@ -277,9 +292,7 @@ void TOSD::updateMask()
     image.fill(Qt::transparent);
     {
         QPainter painter(&image);
-        painter.setFont(m_font);
-        painter.setPen(Qt::black);
-        painter.drawText(image.rect(), TextFlags(m_alignment), LayoutText(m_text));
+        drawBlock(painter, image.rect(), Qt::black, Qt::black);
     }
     const QRegion region(QBitmap::fromImage(image.createAlphaMask()));
     if (region.isEmpty())
@@ -293,7 +306,22 @@ void TOSD::paint(QWidget &window)
     if (m_text.isEmpty())
         return;
     QPainter painter(&window);
+    drawBlock(painter, window.rect(), OutlineColor(), m_color);
+}
+
+void TOSD::drawBlock(QPainter &painter, const QRect &rect, const QColor &ringColor, const QColor &textColor) const
+{
+    const int ring = ringWidth();
+    const QRect letters = rect.adjusted(ring, ring, -ring, -ring);
+    const QString text = LayoutText(m_text);
     painter.setFont(m_font);
-    painter.setPen(m_color);
-    painter.drawText(window.rect(), TextFlags(m_alignment), LayoutText(m_text));
+    // The letters drawn shifted in every direction make the ring: no
+    // blending, so it also works as the window's mask.
+    painter.setPen(ringColor);
+    for (int dx = -ring; dx <= ring; ++dx)
+        for (int dy = -ring; dy <= ring; ++dy)
+            if (dx || dy)
+                painter.drawText(letters.translated(dx, dy), TextFlags(m_alignment), text);
+    painter.setPen(textColor);
+    painter.drawText(letters, TextFlags(m_alignment), text);
 }

@@ -26,6 +26,7 @@ public:
     enum Placement { TopLeft = 0, TopRight, DownLeft, DownRight, Center, Exact };
     enum TextAlignment { AlignLeft = 0, AlignRight, AlignCenter };
     static constexpr int kMargin = 40;
+    static constexpr int kOutline = 2;
 
     explicit TOSD(QObject *parent = nullptr);
     ~TOSD() override;
@@ -43,6 +44,9 @@ public:
     void SetExactLeft(int x);
     void SetExactTop(int y);
     void SetAlignment(int alignment);
+    // A ring of kOutline pixels around every letter, black around light
+    // text and white around dark, so the text reads on any desktop.
+    void SetOutline(bool outline);
     // Sizes and places the window for the current text.
     void UpdateBounds();
     // The screen size changed: place the block again.
@@ -55,6 +59,9 @@ public:
     int ExactLeft() const { return m_exactLeft; }
     int ExactTop() const { return m_exactTop; }
     int Alignment() const { return m_alignment; }
+    bool Outline() const { return m_outline; }
+    // The ring's colour for the current text colour.
+    QColor OutlineColor() const;
     // The display's window; null when it could not be created.
     QWidget *Window() const;
     bool IsShowing() const;
@@ -79,6 +86,10 @@ private:
     void hideWindow();
     void keepOnTop();
     void updateMask();
+    // Draws the text block into rect, with the ring when it is on; the ring
+    // in ringColor, the letters in textColor.
+    void drawBlock(QPainter &painter, const QRect &rect, const QColor &ringColor, const QColor &textColor) const;
+    int ringWidth() const { return m_outline ? kOutline : 0; }
     QPoint currentOrigin() const;
 
     QPointer<OsdWindow> m_window;
@@ -89,6 +100,7 @@ private:
     int m_exactLeft = 0;
     int m_exactTop = 0;
     int m_alignment = AlignLeft;
+    bool m_outline = false;
     QTimer *m_hideTimer = nullptr;
     QTimer *m_keepOnTopTimer = nullptr;
 };

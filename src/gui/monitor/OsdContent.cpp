@@ -15,12 +15,18 @@ QString BuildOsdText(const OsdContent &content, const QDateTime &deviceTime, con
         text += QLocale::c().toString(deviceTime.time(), QStringLiteral("HH:mm")) + lineEnd;
     if (content.date)
         text += formatShortDate(deviceTime.date()) + lineEnd;
+    // A unit only after a number: "Temp error", not "Temp error°C".
+    const auto reading = [](const char *name, const QString &caption, const QString &unit) {
+        bool number = false;
+        caption.toDouble(&number);
+        return QLatin1String(name) + QLatin1Char(' ') + caption + (number ? unit : QString());
+    };
     if (content.temp)
-        text += temp + QStringLiteral("\u00B0C") + lineEnd;
+        text += reading("Temp", temp, QStringLiteral("\u00B0C")) + lineEnd;
     if (content.rh)
-        text += rh + QLatin1Char('%') + lineEnd;
+        text += reading("RH", rh, QStringLiteral("%")) + lineEnd;
     if (content.emc)
-        text += emc + QLatin1Char('%') + lineEnd;
+        text += reading("EMC", emc, QStringLiteral("%")) + lineEnd;
     return text;
 }
 

@@ -240,6 +240,7 @@ void TFormConfigZudured::applyOsdSettings()
     OSD->SetPosition(Osd.Position);
     OSD->SetExactTop(Osd.Top);
     OSD->SetExactLeft(Osd.Left);
+    OSD->SetOutline(Osd.Outline);
 }
 
 void TFormConfigZudured::collectOsdSettings()

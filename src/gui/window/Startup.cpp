@@ -231,14 +231,19 @@ void TFormConfigZudured::readConfigSection(TIniFile &ini)
 
 void TFormConfigZudured::readOsdSection(TIniFile &ini)
 {
+    // A look stored before the ring came keeps its plain letters.
+    const bool lookStored = ini.ValueExists(kOsd, QStringLiteral("FontName"))
+                            || ini.ValueExists(kOsd, QStringLiteral("Color"));
+    const OsdSettings defaults;
     SectionReader osd(ini, kOsd);
-    Osd.FontName = osd.string(QStringLiteral("FontName"), QStringLiteral("Times New Roman"));
-    Osd.Size = osd.integer(QStringLiteral("Size"), 12);
-    Osd.Style = osd.string(QStringLiteral("Style"), QString());
-    Osd.Color = osd.integer(QStringLiteral("Color"), 32768);
-    Osd.Position = osd.integer(QStringLiteral("Position"), 1);
-    Osd.Top = osd.integer(QStringLiteral("Top"), 100);
-    Osd.Left = osd.integer(QStringLiteral("Left"), 100);
+    Osd.FontName = osd.string(QStringLiteral("FontName"), defaults.FontName);
+    Osd.Size = osd.integer(QStringLiteral("Size"), defaults.Size);
+    Osd.Style = osd.string(QStringLiteral("Style"), defaults.Style);
+    Osd.Color = osd.integer(QStringLiteral("Color"), defaults.Color);
+    Osd.Position = osd.integer(QStringLiteral("Position"), defaults.Position);
+    Osd.Top = osd.integer(QStringLiteral("Top"), defaults.Top);
+    Osd.Left = osd.integer(QStringLiteral("Left"), defaults.Left);
+    Osd.Outline = osd.boolean(QStringLiteral("Outline"), !lookStored);
     ini.UpdateFile();
 
     for (QAction *item : PositionItems)
@@ -373,6 +378,7 @@ void TFormConfigZudured::writeSettingsAtClose()
     ini.WriteInteger(kOsd, QStringLiteral("Position"), Osd.Position);
     ini.WriteInteger(kOsd, QStringLiteral("Top"), Osd.Top);
     ini.WriteInteger(kOsd, QStringLiteral("Left"), Osd.Left);
+    ini.WriteBool(kOsd, QStringLiteral("Outline"), Osd.Outline);
 
     ini.WriteBool(kContent, QStringLiteral("Time"), MTime->isChecked());
     ini.WriteBool(kContent, QStringLiteral("Date"), MDate->isChecked());
