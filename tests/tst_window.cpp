@@ -4,6 +4,7 @@
 
 #include "device/DeviceClock.h"
 #include "monitor/PanelSonda.h"
+#include "window/ElidedLabel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <cmath>
@@ -82,6 +84,32 @@ QStringList layoutProblems(QWidget *root)
                 problems << QStringLiteral("overlap: ") + top[i]->objectName() + QLatin1Char('/') + top[j]->objectName();
     return problems;
 }
+// Every shown text of the window that does not fit its widget: labels
+// (the status fields among them), the clock, the status fields' shortened
+// texts.
+QStringList cutTexts(QWidget *root)
+{
+    QStringList cut;
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(root) || w->isWindow() || qobject_cast<QMenu *>(w))
+            continue;
+        if (auto *elided = dynamic_cast<ElidedLabel *>(w); elided && elided->text() != elided->fullText())
+            cut << elided->objectName() + QStringLiteral(": ") + elided->text();
+        if (auto *label = qobject_cast<QLabel *>(w); label && !label->wordWrap() && !label->text().isEmpty()
+                                                      && label->contentsRect().width()
+                                                             < label->fontMetrics().horizontalAdvance(label->text()))
+            cut << label->objectName() + QStringLiteral(": ") + label->text();
+        if (auto *edit = qobject_cast<QLineEdit *>(w);
+            edit && edit->contentsRect().width() < edit->fontMetrics().horizontalAdvance(edit->text()) + 8)
+            cut << edit->objectName() + QStringLiteral(": ") + edit->text();
+    }
+    return cut;
+}
+
+// The demo's settings: its port's path, no stored size (the window opens
+// at its narrowest).
+const QString kDemoSettings = QStringLiteral("[Comm]\nCOMPort=/home/operator/zudured/build/demo/zav-pty\n"
+                                             "Baud=57600\nAddress=1\n[Config]\nCaption=Zudured demo\n");
 } // namespace
 
 class TestWindow : public QObject {
@@ -93,6 +121,11 @@ private Q_SLOTS:
     void panelsShowLabelAndUnit();
     void layoutInEveryView();
     void layoutAtHighDpi();
+    void wholeTextsAtTheNarrowestWindow_data();
+    void wholeTextsAtTheNarrowestWindow();
+    void wholeTextsAtHighDpi();
+    void periodBoxMovesNothing();
+    void longPortNamesGiveWayInTheMiddle();
     void memoTakesTheExtraHeight();
     void clockPlaceholderHasTheReadFormat();
     void shortcutsAndMnemonics_data();
@@ -188,6 +221,141 @@ void TestWindow::layoutAtHighDpi()
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("layoutInEveryView")});
     QVERIFY(child.waitForFinished(120000));
     QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+void TestWindow::wholeTextsAtTheNarrowestWindow_data()
+{
+    QTest::addColumn<bool>("params");
+    QTest::addColumn<bool>("memo");
+    QTest::addRow("panels and clock") << false << false;
+    QTest::addRow("with params") << true << false;
+    QTest::addRow("with memo") << false << true;
+    QTest::addRow("with both") << true << true;
+}
+
+// The window opens at its narrowest and shows every text whole in every
+// state of the link: the clock as read, the link with its baud and
+// address, the state, the last good read, the wait with its "(Esc to
+// stop)".
+void TestWindow::wholeTextsAtTheNarrowestWindow()
+{
+    QFETCH(bool, params);
+    QFETCH(bool, memo);
+    ControllerFixture fixture(kDemoSettings);
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (params)
+        form.MSetting->trigger();
+    if (memo)
+        form.MStatus->trigger();
+    QStringList problems;
+    const auto check = [&](const QString &state) {
+        QCoreApplication::processEvents();
+        for (const QString &cut : cutTexts(&form))
+            problems << state + QStringLiteral(": ") + cut;
+    };
+    // The widest digits of a clock text in the locale's formats.
+    form.EditTime->setText(ClockText(QDateTime(QDate(2026, 12, 28), QTime(20, 58, 58))));
+    check(QStringLiteral("idle"));
+    form.Status.operationBegun();
+    form.Status.operationEnded(false, QDateTime(QDate(2026, 12, 15), QTime(17, 45, 58)));
+    form.refreshLinkStatus();
+    check(QStringLiteral("after a good read"));
+    form.Status.operationBegun();
+    form.Status.operationEnded(true, QDateTime(QDate(2026, 12, 15), QTime(17, 46, 0)));
+    form.refreshLinkStatus();
+    check(QStringLiteral("after a failure"));
+    form.Status.operationBegun();
+    form.Status.waitBegun();
+    form.refreshLinkStatus();
+    QVERIFY(form.StatusState->fullText().endsWith(QStringLiteral("(Esc to stop)")));
+    check(QStringLiteral("waiting"));
+    form.Status.waitEnded();
+    form.Status.operationEnded(false, QDateTime::currentDateTime());
+    form.refreshLinkStatus();
+    check(QStringLiteral("after the wait"));
+    form.MPeriodLog->trigger();
+    check(QStringLiteral("period box"));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
+}
+
+// The same at 144 dpi, in a child process (see layoutAtHighDpi).
+void TestWindow::wholeTextsAtHighDpi()
+{
+    if (qEnvironmentVariableIsSet("QT_FONT_DPI"))
+        QSKIP("already the child");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("wholeTextsAtTheNarrowestWindow"), QStringLiteral("periodBoxMovesNothing")});
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+}
+
+// "Period" opens the period box in the status bar: the window keeps its
+// size, every control its place, and closing it stores nothing bigger.
+void TestWindow::periodBoxMovesNothing()
+{
+    ControllerFixture fixture(kDemoSettings);
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    const QSize size = form.size();
+    const auto places = [&form] {
+        QList<QRect> rects;
+        for (QWidget *w : form.findChild<QWidget *>(QStringLiteral("Client"))->findChildren<QWidget *>())
+            rects << QRect(w->mapTo(&form, QPoint(0, 0)), w->size());
+        return rects;
+    };
+    const QList<QRect> before = places();
+    const int barTop = form.statusBar()->geometry().top();
+    form.MPeriodLog->trigger();
+    QVERIFY(form.GroupBoxPeriod->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(form.size(), size);
+    QCOMPARE(places(), before);
+    QCOMPARE(form.statusBar()->geometry().top(), barTop);
+    QVERIFY(layoutProblems(&form).isEmpty());
+    form.FormMouseDown();
+    QVERIFY(!form.GroupBoxPeriod->isVisible());
+    fixture.close();
+    QCOMPARE(fixture.readSettings().contains(QStringLiteral("Width=%1").arg(size.width())), true);
+}
+
+// A port name longer than the window can hold loses its middle, never the
+// baud and the address; a short one stays whole.
+void TestWindow::longPortNamesGiveWayInTheMiddle()
+{
+    const QString port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+    ControllerFixture fixture(QStringLiteral("[Comm]\nCOMPort=%1\n[Config]\nCaption=Zudured demo\n").arg(port));
+    QVERIFY(fixture.start());
+    TFormConfigZudured &form = *fixture.form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    const QString shown = form.StatusLink->text();
+    QVERIFY2(shown.endsWith(QStringLiteral(", 57600 baud, address 1")), qPrintable(shown));
+    QVERIFY2(shown.startsWith(QStringLiteral("/dev/serial/")), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral("port0, 57600")), qPrintable(shown));
+    QCOMPARE(form.StatusLink->toolTip(), form.StatusLink->fullText());
+    // Given the room, it shows whole.
+    form.resize(form.width() + form.StatusLink->fontMetrics().horizontalAdvance(port), form.height());
+    QTRY_COMPARE(form.StatusLink->text(), form.StatusLink->fullText());
+    // A wait keeps its "(Esc to stop)".
+    form.Status.operationBegun();
+    form.Status.waitBegun();
+    form.refreshLinkStatus();
+    form.resize(form.minimumSizeHint().width(), form.height());
+    QCoreApplication::processEvents();
+    QVERIFY2(form.StatusState->text().endsWith(QStringLiteral("(Esc to stop)")), qPrintable(form.StatusState->text()));
+    QVERIFY(form.StatusState->contentsRect().width()
+            >= form.StatusState->fontMetrics().horizontalAdvance(form.StatusState->text()));
 }
 
 void TestWindow::memoTakesTheExtraHeight()

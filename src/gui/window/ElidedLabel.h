@@ -2,24 +2,32 @@
 
 #include <QLabel>
 
-// A one-line label for texts of any length: it asks for the room of its
-// text up to that of a sample, and a text that does not fit loses its
-// middle ("/dev/serial/by-id/usb-…-port0"), the tooltip holding it whole.
+// A one-line label for a text with one part of any length, such as a port
+// name: the label asks for the room of the whole text, the part counted
+// at most partRoom average characters, and when the label is narrower
+// than its text only the part loses its middle ("/dev/serial/by-…-port0,
+// 57600 baud, address 1"), the rest staying whole; the tooltip holds the
+// whole text. Without a part the whole text gives way in the middle.
 class ElidedLabel : public QLabel {
 public:
-    explicit ElidedLabel(const QString &sample, QWidget *parent = nullptr);
+    explicit ElidedLabel(QWidget *parent = nullptr);
 
-    void setFullText(const QString &text);
+    void setFullText(const QString &text, const QString &part = QString(), int partRoom = 0);
     const QString &fullText() const { return m_fullText; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void fit();
+    // The text as shown in the given width.
+    QString shownIn(int width) const;
+    int shortestWidth() const;
 
-    QString m_sample;
     QString m_fullText;
+    QString m_part;
+    int m_partRoom = 0;
 };

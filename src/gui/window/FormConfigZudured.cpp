@@ -130,11 +130,6 @@ void TFormConfigZudured::buildControls()
     EditTime->setContextMenuPolicy(Qt::CustomContextMenu);
     fitClockField();
 
-    GroupBoxPeriod = new QGroupBox(QStringLiteral("Period log (min)"), central);
-    GroupBoxPeriod->setObjectName(QStringLiteral("GroupBoxPeriod"));
-    GroupBoxPeriod->setAutoFillBackground(true);
-    GroupBoxPeriod->hide();
-
     GroupBoxSetting = new QGroupBox(QStringLiteral("Params"), central);
     GroupBoxSetting->setObjectName(QStringLiteral("GroupBoxSetting"));
     GroupBoxSetting->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -151,21 +146,17 @@ void TFormConfigZudured::buildControls()
     SMemo->setPlainText(QStringLiteral("Status"));
     SMemo->hide();
 
-    // Panels on top, the clock under them (the log period box beside it
-    // while it is open), then the parameter box and the status memo, which
-    // takes whatever height the window has to spare.
+    // Panels on top, the clock under them, then the parameter box and the
+    // status memo, which takes whatever height the window has to spare.
     auto *panels = new QHBoxLayout;
     panels->setSpacing(5);
     for (TPanelSonda *panel : {PanelSondaTemp, PanelSondaRH, PanelSondaEMC})
         panels->addWidget(panel);
-    auto *clockRow = new QHBoxLayout;
-    clockRow->addWidget(EditTime, 1);
-    clockRow->addWidget(GroupBoxPeriod);
     auto *column = new QVBoxLayout(central);
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(3);
     column->addLayout(panels);
-    column->addLayout(clockRow);
+    column->addWidget(EditTime);
     column->addWidget(GroupBoxSetting);
     column->addWidget(SMemo, 1);
     column->addStretch(0);
@@ -173,14 +164,19 @@ void TFormConfigZudured::buildControls()
     for (QWidget *w : std::initializer_list<QWidget *>{central, SMemo->viewport(), GroupBoxSetting, PanelSondaTemp,
                                                        PanelSondaRH, PanelSondaEMC, EditTime})
         w->installEventFilter(this);
-    GroupBoxPeriod->installEventFilter(this);
+    // Every clock text read keeps its room: the window grows for a longer
+    // one and never cuts it.
+    connect(EditTime, &QLineEdit::textChanged, this, &TFormConfigZudured::fitClockField);
 }
 
 void TFormConfigZudured::fitClockField()
 {
-    // Wide enough for the whole clock text in the desktop's font.
+    // The text and the line edit's own frame and margins.
     const QFontMetrics metrics(EditTime->font());
-    EditTime->setMinimumWidth(metrics.horizontalAdvance(EditTime->text()) + 16);
+    const QMargins margins = EditTime->textMargins() + EditTime->contentsMargins();
+    const int needed = metrics.horizontalAdvance(EditTime->text()) + margins.left() + margins.right() + 16;
+    if (needed > EditTime->minimumWidth())
+        EditTime->setMinimumWidth(needed);
 }
 
 void TFormConfigZudured::buildMainMenu()
@@ -479,9 +475,9 @@ bool TFormConfigZudured::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress)
         FormMouseDown();
-    // The log period box opens beside the clock and may need more room.
+    // The log period box takes the place of the link and state fields.
     if (watched == GroupBoxPeriod && (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent))
-        adjustToContent();
+        showStatusFields();
     return QMainWindow::eventFilter(watched, event);
 }
 

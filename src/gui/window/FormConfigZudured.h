@@ -423,6 +423,10 @@ private:
     void showCommandProgress();
     void pageProgress(int done);
     void buildStatusBar();
+    void buildPeriodBox();
+    void reserveStatusRoom();
+    // Which status bar fields show, for the state and the period box.
+    void showStatusFields();
     CommandSteps *m_command = nullptr;
     bool m_exitAfterCommand = false;  // Ctrl+Q came while the command's dialog was up
     QString m_commandSource;         // the tick it runs in, empty for the operator's

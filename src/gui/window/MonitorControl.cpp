@@ -2,6 +2,7 @@
 
 #include "common/ScreenFit.h"
 #include "settings/DisplayFormats.h"
+#include "window/ElidedLabel.h"
 #include "settings/IniFile.h"
 #include "image/ImageFiles.h"
 #include "measurements/MeasurementLog.h"
@@ -17,7 +18,6 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <QTimer>
 
 #include <climits>
@@ -38,9 +38,6 @@ void writeConfigValue(const QString &configFile, const std::function<void(TIniFi
 
 void TFormConfigZudured::connectMonitoring()
 {
-    UpDownPeriod = new QSpinBox(GroupBoxPeriod);
-    UpDownPeriod->setObjectName(QStringLiteral("UpDownPeriod"));
-    (new QVBoxLayout(GroupBoxPeriod))->addWidget(UpDownPeriod);
     UpDownPeriod->setRange(1, 240);
     UpDownPeriod->setSingleStep(1);
     if (auto *edit = UpDownPeriod->findChild<QLineEdit *>()) {
@@ -130,6 +127,10 @@ void TFormConfigZudured::MFileLogClick()
 
 void TFormConfigZudured::MPeriodLogClick()
 {
+    // The fields it replaces go first: for a moment beside them it would
+    // widen the window.
+    StatusLink->hide();
+    StatusState->hide();
     GroupBoxPeriod->show();
     GroupBoxPeriod->raise();
     UpDownPeriod->setFocus();

@@ -7,8 +7,12 @@
 #include "window/ElidedLabel.h"
 #include "common/UiServices.h"
 
+#include <QGroupBox>
+#include <QLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QStatusBar>
 
 namespace {
@@ -22,29 +26,109 @@ void TFormConfigZudured::buildStatusBar()
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar"));
     bar->setSizeGripEnabled(false);
+    // A status bar lets the window be narrower than its fields need; this
+    // one makes the window wide enough for them.
+    bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const auto field = [](auto *label, const char *name) {
         label->setObjectName(QLatin1String(name));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setContentsMargins(4, 0, 4, 0);
         return label;
     };
-    // A long port name gives way before the state does.
-    StatusLink = field(new ElidedLabel(QStringLiteral("/dev/ttyUSB0, 115200 baud, address 1"), this), "StatusLink");
-    // The window does not widen while a wait names the port.
-    StatusState = field(new ElidedLabel(QStringLiteral("Last operation failed"), this), "StatusState");
+    StatusLink = field(new ElidedLabel(this), "StatusLink");
+    StatusState = field(new ElidedLabel(this), "StatusState");
     StatusLastRead = field(new QLabel(this), "StatusLastRead");
-    bar->addWidget(StatusLink, 2);
-    bar->addWidget(StatusState, 3);
+    buildPeriodBox();
+    // Room to spare goes to the link, whose port's name may be long.
+    bar->addWidget(StatusLink, 1);
+    bar->addWidget(StatusState);
+    bar->addWidget(GroupBoxPeriod, 1);
     bar->addPermanentWidget(StatusLastRead);
+    // The fields are as tall as the period box, so that opening it moves
+    // nothing.
+    const int rowHeight = GroupBoxPeriod->sizeHint().height();
+    for (QLabel *label : {static_cast<QLabel *>(StatusLink), static_cast<QLabel *>(StatusState), StatusLastRead})
+        label->setMinimumHeight(rowHeight);
+    reserveStatusRoom();
+    GroupBoxPeriod->hide();
+    GroupBoxPeriod->installEventFilter(this);
     EditTime->setStyleSheet(kClockStyle);
     refreshLinkStatus();
 }
 
+void TFormConfigZudured::reserveStatusRoom()
+{
+    // The state and the last good read are as wide as their longest texts
+    // from the start, so that the window does not widen at the first
+    // failure or the first good read.
+    LinkStatus failed;
+    failed.operationBegun();
+    failed.operationEnded(true, QDateTime());
+    LinkStatus good;
+    good.operationBegun();
+    good.operationEnded(false, QDateTime(QDate(2000, 1, 1), QTime(20, 58, 58)));
+    const auto widest = [](QLabel *label, const QStringList &texts) {
+        int width = 0;
+        for (const QString &text : texts) {
+            label->setText(text);
+            width = std::max(width, label->QLabel::sizeHint().width());
+        }
+        label->clear();
+        label->setMinimumWidth(width);
+    };
+    widest(StatusState, {failed.stateText(CommSetup), LinkStatus().stateText(CommSetup)});
+    widest(StatusLastRead, {good.lastReadText(), LinkStatus().lastReadText()});
+}
+
+void TFormConfigZudured::buildPeriodBox()
+{
+    // A flat box in the status bar: "File" > "Logging" > "Period" opens it
+    // there instead of over the clock, so the window neither widens nor
+    // hides a reading.
+    GroupBoxPeriod = new QGroupBox(this);
+    GroupBoxPeriod->setObjectName(QStringLiteral("GroupBoxPeriod"));
+    GroupBoxPeriod->setFlat(true);
+    GroupBoxPeriod->setStyleSheet(QStringLiteral("QGroupBox#GroupBoxPeriod { border: none; margin: 0; padding: 0; }"));
+    auto *caption = new QLabel(QStringLiteral("Period log (min)"), GroupBoxPeriod);
+    caption->setObjectName(QStringLiteral("LabelPeriod"));
+    UpDownPeriod = new QSpinBox(GroupBoxPeriod);
+    UpDownPeriod->setObjectName(QStringLiteral("UpDownPeriod"));
+    caption->setBuddy(UpDownPeriod);
+    auto *row = new QHBoxLayout(GroupBoxPeriod);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(caption);
+    row->addWidget(UpDownPeriod);
+    row->addStretch(1);
+}
+
+void TFormConfigZudured::showStatusFields()
+{
+    // While the display is waited for, the state names the port and takes
+    // the whole bar; the period box, while open, takes the link's and the
+    // state's place.
+    const bool period = GroupBoxPeriod->isVisibleTo(this);
+    const bool waiting = Status.state() == LinkStatus::State::Waiting
+                         || Status.state() == LinkStatus::State::ServerWaiting;
+    StatusLink->setVisible(!period && !waiting);
+    StatusState->setVisible(!period);
+    StatusLastRead->setVisible(!waiting);
+}
+
 void TFormConfigZudured::refreshLinkStatus()
 {
-    StatusLink->setFullText(LinkStatus::linkText(CommSetup));
-    StatusState->setFullText(Status.stateText(CommSetup));
+    // The port's name may shorten, never the baud and the address; a wait
+    // text keeps its "(Esc to stop)" however long the port's name.
+    constexpr int kLinkPortRoom = 44;
+    constexpr int kWaitPortRoom = 12;
+    const QString location = LinkStatus::locationText(CommSetup);
+    StatusLink->setFullText(LinkStatus::linkText(CommSetup), location, kLinkPortRoom);
+    StatusState->setFullText(Status.stateText(CommSetup), location, kWaitPortRoom);
     StatusLastRead->setText(Status.lastReadText());
+    showStatusFields();
+    // The window grows at once for a longer link (a status bar tells its
+    // window only in a later event).
+    statusBar()->layout()->activate();
+    layout()->activate();
     // A failure in red, so that it is seen without reading.
     StatusState->setStyleSheet(Status.state() == LinkStatus::State::Failed ? QStringLiteral("color: #b00000;")
                                                                             : QString());
