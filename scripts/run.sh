@@ -9,6 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 . ./scripts/lib/processes.sh
+. ./scripts/lib/demo-settings.sh
 
 NET=0
 if [ "${1:-}" = "--net" ]; then
@@ -64,22 +65,7 @@ else
 fi
 
 # A fresh demo settings file every run: the demo always starts the same way.
-cat >"$SETTINGS" <<SETTINGS_END
-[Comm]
-Type=$LINK_TYPE
-COMPort=$LINK
-TCPHost=127.0.0.1
-TCPPort=9099
-Address=1
-Baud=57600
-CustomBaud=57600
-TimeOut=100
-Retrying=3
-
-[Config]
-Caption=Zudured demo
-LogFile=$DEMO/RurarAde.log
-SETTINGS_END
+write_demo_settings "$SETTINGS" "$LINK_TYPE" "$LINK" "$DEMO/RurarAde.log"
 
 # Last, so that it stays in view while the tool runs.
 echo "Simulated ZAV display on $(head -n 1 "$DEMO/zav-sim.out") ($LINK)"

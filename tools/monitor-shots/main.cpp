@@ -67,11 +67,13 @@ int main(int argc, char *argv[])
 
     // The date as it reads once the measurement log has started a file.
     displayFormats().shortDate = QStringLiteral("dd.MM.yyyy");
+    // The look a new settings file gives.
+    const OsdSettings look;
     TOSD osd;
-    QFont font(QStringLiteral("DejaVu Sans"), 28);
-    font.setBold(true);
+    const QFont font = osdFontFromSettings(look);
     osd.SetFont(&font);
-    osd.SetColor(QColor(0, 255, 0));
+    osd.SetColor(colorFromStored(look.Color));
+    osd.SetOutline(look.Outline);
     osd.SetPosition(TOSD::TopRight);
     osd.SetAlignment(OsdAlignmentFor(TOSD::TopRight));
     osd.ShowText(BuildOsdText(OsdContent{}, QDateTime(QDate(2024, 3, 5), QTime(14, 5)), QStringLiteral("23.5"),
