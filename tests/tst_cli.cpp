@@ -9,6 +9,7 @@
 #include "SpecialFiles.h"
 #include "TestFiles.h"
 #include "ZavWire.h"
+#include "zudured_version.h"
 
 #include <QDate>
 #include <QDir>

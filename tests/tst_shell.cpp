@@ -11,6 +11,7 @@
 #include "dialogs/HelpFile.h"
 #include "dialogs/HelpWindow.h"
 #include "window/TrayStandIn.h"
+#include "zudured_version.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -257,7 +258,10 @@ private Q_SLOTS:
         QCOMPARE(f.ui.dialogTitles, QStringList{"About"});
         QCOMPARE(lines.first(), QStringLiteral("Config Zudured-0"));
         QCOMPARE(lines.last(), QStringLiteral("Version: ") + QStringLiteral(ZUDURED_VERSION));
-        QVERIFY(QStringLiteral(ZUDURED_VERSION).count(QLatin1Char('.')) == 2);
+        // The project's X.Y.Z first, whatever git describe adds after it.
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+([+~][0-9A-Za-z.]+)?$"))
+                    .match(QStringLiteral(ZUDURED_VERSION))
+                    .hasMatch());
         for (const QString &line : lines)
             QVERIFY(!line.isEmpty());
         QCOMPARE(placed.size(), QSize(TFormAbout::kWidth, TFormAbout::kHeight));

@@ -4,6 +4,7 @@
 #include "settings/ZavError.h"
 #include "window/FormConfigZudured.h"
 #include "common/UiServices.h"
+#include "zudured_version.h"
 
 #include <QApplication>
 

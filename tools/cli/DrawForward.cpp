@@ -1,6 +1,7 @@
 #include "DrawForward.h"
 
 #include "ExitCode.h"
+#include "plugins/PluginLoading.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,13 +13,25 @@
 #include <unistd.h>
 #include <vector>
 
+namespace {
+bool isProgram(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+} // namespace
+
 int forwardToDraw(const QStringList &arguments)
 {
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zudured-draw");
-    const QFileInfo info(program);
-    if (!info.isFile() || !info.isExecutable()) {
-        std::fprintf(stderr, "zudured-cli: %s needs zudured-draw, which is not installed beside zudured-cli (%s)\n",
-                     qPrintable(arguments.value(0)), qPrintable(program));
+    // Beside zudured-cli in the build tree; installed, in the private
+    // folder with the core library.
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/zudured-draw");
+    const QString installed = plugins::coreFolder() + QStringLiteral("/zudured-draw");
+    const QString program = isProgram(beside) ? beside : installed;
+    if (!isProgram(program)) {
+        std::fprintf(stderr, "zudured-cli: %s needs zudured-draw, which is installed neither beside zudured-cli (%s) "
+                             "nor in %s\n",
+                     qPrintable(arguments.value(0)), qPrintable(beside), qPrintable(plugins::coreFolder()));
         return int(ExitCode::FileError);
     }
     std::vector<QByteArray> storage;

@@ -6,6 +6,7 @@
 #include "ExitCode.h"
 #include "Invocation.h"
 #include "Runner.h"
+#include "zudured_version.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

@@ -2,6 +2,7 @@
 //   zudured-draw plot --log BASE --from YYYY-MM-DD --to YYYY-MM-DD --out FILE.png|FILE.svg [--size WxH]
 //   zudured-draw render --image FILE.bin --text TEXT --out FILE.png [--dot N] [--page P]
 #include "DrawCommands.h"
+#include "zudured_version.h"
 
 #include <QApplication>
 #include <QFile>

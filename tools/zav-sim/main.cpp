@@ -4,6 +4,7 @@
 #include "SimServer.h"
 #include "ZavDevice.h"
 #include "ZavWire.h"
+#include "zudured_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,5 @@
 #include "dialogs/FormAbout.h"
+#include "zudured_version.h"
 
 #include <QLabel>
 #include <QPushButton>

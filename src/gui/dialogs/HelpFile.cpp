@@ -1,6 +1,24 @@
 #include "dialogs/HelpFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+namespace {
+bool holdsManual(const QString &folder)
+{
+    return QFileInfo(helpFilePath(folder)).isFile();
+}
+} // namespace
+
+QString helpFolderOf(const QString &programFolder)
+{
+    const QString beside = programFolder + QStringLiteral("/Help");
+    if (holdsManual(beside))
+        return beside;
+    const QString installed =
+        QDir::cleanPath(programFolder + QLatin1Char('/') + QStringLiteral(ZUDURED_INSTALLED_HELP));
+    return holdsManual(installed) ? installed : beside;
+}
 
 QString helpFilePath(const QString &helpFolder)
 {

@@ -46,7 +46,7 @@ void TFormConfigZudured::connectShell()
 
 void TFormConfigZudured::startHelp()
 {
-    HelpFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/Help");
+    HelpFolder = helpFolderOf(QCoreApplication::applicationDirPath());
 }
 
 void TFormConfigZudured::stopHelp()
