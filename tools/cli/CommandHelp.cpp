@@ -79,6 +79,19 @@ const QMap<QString, QString> kHelp = {
                     "\n"
                     "Example:\n"
                     "  zudured-cli --port /dev/ttyUSB0 read-all --out kiln1-$(date +%F)\n")},
+    {QStringLiteral("doctor"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] doctor\n"
+                    "Tells in plain words why the display cannot be reached, each finding with the command\n"
+                    "that fixes it: whether the port exists (and its stable name under /dev/serial/by-id/),\n"
+                    "whether you may open it (its group, the usermod line), whether another program holds\n"
+                    "it (name and pid), ModemManager, the USB adapter's latency timer, whether the comm\n"
+                    "server answers and has its line; last whether the display answers at the configured\n"
+                    "baud and address, and if not, at which other standard baud and address 0-15 it does.\n"
+                    "Exit 0 only when the display answers as configured; 4 when the port or comm server\n"
+                    "cannot be used, 3 when the display does not answer as configured.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --port /dev/ttyUSB0 --baud 57600 --address 1 doctor\n")},
     {QStringLiteral("log"),
      QStringLiteral("Usage: zudured-cli [TARGET...] log --file BASE --period MINUTES\n"
                     "The tool's daily measurement files BASE_yyyy_MM_dd.log: a line at once, then every\n"

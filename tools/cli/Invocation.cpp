@@ -235,6 +235,7 @@ QString usageText()
         "  read-all --out DIR                         parameters, both pages, clock and readings\n"
         "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
         "  plot ... | render ...                      drawn by zudured-draw\n"
+        "  doctor                                     why the display cannot be reached, and the fixes\n"
         "zudured-cli COMMAND --help tells a command's names, ranges and an example.\n"
         "Exit codes: 0 done, 1 differences found, 2 usage error, 3 the display did not answer,\n"
         "4 link error, 5 file error, 6 probe fault (measure --fault-exit), 7 the display changed since\n"

@@ -1,6 +1,7 @@
 #include "Runner.h"
 
 #include "Commands.h"
+#include "Doctor.h"
 #include "Invocation.h"
 #include "Output.h"
 #include "StopSignal.h"
@@ -182,6 +183,9 @@ int runInvocation(const Invocation &given)
         }
         settings = loadSettings(inv);
         inv.targets = resolveTargets(inv, settings);
+        // The doctor opens the link its own ways, each check by itself.
+        if (inv.command == QLatin1String("doctor"))
+            return runDoctor(inv, settings);
         command = makeCommand(inv, settings);
         checkOutputs(*command, inv.targets);
     } catch (const CliError &error) {

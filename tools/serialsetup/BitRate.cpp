@@ -22,6 +22,14 @@ unsigned rateCode(int bitsPerSecond)
 }
 } // namespace
 
+int bitRate(int fd)
+{
+    struct termios2 tio {};
+    if (::ioctl(fd, TCGETS2, &tio) != 0)
+        return -1;
+    return int(tio.c_ospeed);
+}
+
 bool setBitRate(int fd, int bitsPerSecond)
 {
     struct termios2 tio {};

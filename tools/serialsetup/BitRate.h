@@ -5,3 +5,6 @@
 // as it is (a unit of its own: the kernel's header clashes with
 // <termios.h>). False, with errno set, when the line does not take it.
 bool setBitRate(int fd, int bitsPerSecond);
+// The output bit rate the descriptor's line is set to; -1, with errno set,
+// when it cannot be read.
+int bitRate(int fd);

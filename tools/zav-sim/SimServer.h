@@ -20,6 +20,10 @@ public:
         int baud = 0;        // 0: no pacing
         int delayMs = 0;     // extra delay before every reply
         int repeatBlockMs = -1;  // >= 0: every block reply again, this long after it
+        // On a pseudo-terminal: bytes sent while the terminal is set to
+        // another bit rate than baud (57600 when 0) are line noise, as a
+        // display at another baud would take them.
+        bool strictBaud = false;
     };
 
     SimServer(zavsim::ZavDevice &device, zavsim::FaultInjector &faults, Timing timing, bool verbose);

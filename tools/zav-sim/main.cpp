@@ -83,6 +83,9 @@ int main(int argc, char *argv[])
                                                 "request's wire time after its first byte and flows no faster than the wire. "
                                                 "With --serial also the line speed (default 57600)."),
          QStringLiteral("n")},
+        {QStringLiteral("strict-baud"), QStringLiteral("On the pseudo-terminal, take requests sent while the terminal is set to "
+                                                       "another bit rate than --baud (57600) as line noise, as a display at "
+                                                       "another baud would.")},
         {QStringLiteral("delay"), QStringLiteral("Wait <ms> more before every reply."), QStringLiteral("ms")},
         {QStringLiteral("silent"), QStringLiteral("Never answer (a display that is off or not connected).")},
         {QStringLiteral("absent"), QStringLiteral("Ignore the first <n> requests, then answer."), QStringLiteral("n")},
@@ -165,6 +168,7 @@ int main(int argc, char *argv[])
     timing.baud = intOption(p, QStringLiteral("baud"), 50, 4000000, 0);
     timing.delayMs = intOption(p, QStringLiteral("delay"), 0, 600000, 0);
     timing.repeatBlockMs = intOption(p, QStringLiteral("repeat-blocks"), 0, 600000, -1);
+    timing.strictBaud = p.isSet(QStringLiteral("strict-baud"));
     SimServer server(device, injector, timing, p.isSet(QStringLiteral("verbose")));
 
     QString path;

@@ -80,8 +80,11 @@ public:
         }
         const int fd = m_device.fd();
         // 8 data bits, even parity, 1 stop bit. A pseudo-terminal has no
-        // line: what it refuses does not matter there.
-        if (!(m_device.configure(LineFraming{}) && m_device.setRate(m_baud)) && !m_device.isPseudoTerminal()) {
+        // line: what it refuses does not matter there, but it keeps the
+        // rate, for the program on its other side to see.
+        const bool framed = m_device.configure(LineFraming{});
+        const bool rated = (framed || m_device.isPseudoTerminal()) && m_device.setRate(m_baud);
+        if (!(framed && rated) && !m_device.isPseudoTerminal()) {
             const int error = m_device.error();
             close();
             throw LinkFailure(LinkErrorKind::Refused, serialtext::lineRefused(m_location, m_baud, systemText(error)),
