@@ -1,9 +1,11 @@
 // zudured-commserver: lends one serial line to the tool over TCP.
 
 #include "CommServer.h"
+#include "zudured_version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -52,6 +54,16 @@ bool parseListen(const QString &text, QHostAddress &address, quint16 &port)
     return address.setAddress(host);
 }
 
+// A bare name, as a service instance names its line: the adapter's stable
+// name under /dev/serial/by-id/ when there is one, else a tty under /dev.
+QString serialPathOf(const QString &given)
+{
+    if (given.isEmpty() || given.contains(QLatin1Char('/')))
+        return given;
+    const QString byId = QStringLiteral("/dev/serial/by-id/") + given;
+    return QFileInfo::exists(byId) ? byId : QStringLiteral("/dev/") + given;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -75,7 +87,8 @@ int main(int argc, char *argv[])
     p.addHelpOption();
     p.addVersionOption();
     p.addOptions({
-        {QStringLiteral("serial"), QStringLiteral("The serial line to serve, e.g. /dev/serial/by-id/usb-... or zav-sim's pty (required)."),
+        {QStringLiteral("serial"), QStringLiteral("The serial line to serve, e.g. /dev/serial/by-id/usb-... or zav-sim's pty (required); "
+                                                  "a bare name is looked for in /dev/serial/by-id/, then in /dev."),
          QStringLiteral("path")},
         {QStringLiteral("listen"), QStringLiteral("Address and port to listen on (default 127.0.0.1:9099; :PORT for every "
                                                   "address; port 0 picks a free one)."),
@@ -96,7 +109,7 @@ int main(int argc, char *argv[])
         fail(QStringLiteral("unexpected argument %1 (see --help)").arg(p.positionalArguments().first()), 2);
 
     CommServer::Options options;
-    options.serialPath = p.value(QStringLiteral("serial"));
+    options.serialPath = serialPathOf(p.value(QStringLiteral("serial")));
     if (options.serialPath.isEmpty())
         fail(QStringLiteral("--serial PATH is required (see --help)"), 2);
     if (p.isSet(QStringLiteral("listen")) && !parseListen(p.value(QStringLiteral("listen")), options.address, options.port))
