@@ -20,8 +20,9 @@ fail() {
 }
 
 # The installed programs are linked again with their install run paths
-# first (the preinstall step, which make install and cpack run too).
-cmake --build "$build" --target preinstall >/dev/null
+# first (the preinstall step, which make install and cpack run too; its
+# /fast form skips the check of the whole build, which ctest runs after).
+cmake --build "$build" --target preinstall/fast >/dev/null
 cmake --install "$build" --prefix "$prefix" >/dev/null
 version=$(sed -n 's/^set(ZUDURED_VERSION_TEXT "\(.*\)")$/\1/p' "$build/version/version.cmake")
 private=$(dirname "$(find "$prefix" -name libzudured_core.so)")
@@ -62,7 +63,10 @@ for file in "$prefix"/bin/* "$private"/*; do
         [ "$resolved" = "$(cd "$private" && pwd -P)" ] || fail "$file's run path $path leads to $resolved"
     done
     # Every library of ours comes from the installation.
-    ldd "$file" | grep 'libzudured' | grep -v "=> $private/" && fail "$file loads a library from elsewhere"
+    for library in $(ldd "$file" | sed -n 's/.*libzudured.* => \(.*\) (0x.*/\1/p'); do
+        [ "$(dirname "$(realpath "$library")")" = "$(realpath "$private")" ] \
+            || fail "$file loads $library, not the installed one"
+    done
 done
 
 # The installed programs run.
@@ -71,7 +75,11 @@ for program in zudured zudured-cli zudured-commserver zav-sim; do
     [ "$said" = "$program $version" ] || fail "$program --version says \"$said\", not \"$program $version\""
 done
 "$prefix/bin/zudured-cli" --help | grep -q '^Usage: zudured-cli' || fail "zudured-cli --help"
-"$prefix/bin/zudured-cli" plot --help >/dev/null 2>&1 || fail "zudured-cli plot does not reach zudured-draw"
+# zudured-draw itself answers a plot without arguments: a usage error (2),
+# not the missing program's file error (5).
+code=0
+"$prefix/bin/zudured-cli" plot 2>"$prefix/plot.err" || code=$?
+[ $code -eq 2 ] || fail "zudured-cli plot did not reach zudured-draw: $(cat "$prefix/plot.err")"
 home=$(mktemp -d -p "$prefix")
 HOME="$home" QT_QPA_PLATFORM=offscreen ZUDURED_STARTUP_PROBE=1 timeout 20 "$prefix/bin/zudured" \
     -c "$home/zudured.cli" >"$home/out" 2>&1 &
@@ -83,8 +91,8 @@ until grep -q startup-probe "$home/out"; do
     kill -0 $window 2>/dev/null || fail "the installed window ended: $(cat "$home/out")"
     sleep 0.1
 done
-kill $window
-wait $window 2>/dev/null || true
+# The probe ends the program once its start-up is done.
+wait $window || fail "the installed window ended with $?: $(cat "$home/out")"
 
 cp "$window_check" "$prefix/bin/"
 HOME="$home" QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH="$private" \
