@@ -76,7 +76,7 @@ zudured-cli --port "$WORK/zav" probe --wait 5
 zudured-cli --port "$WORK/zav" doctor
 # zudured-draw, in the private folder, through zudured-cli.
 zudured-cli --port "$WORK/zav" image read --pages 28-28 --out "$WORK/page.bin"
-zudured-cli render --image "$WORK/page.bin" --page 0 --text ZAV --out "$WORK/zav.png" \
+zudured-cli render --image "$WORK/page.bin" --page 28 --text ZAV --out "$WORK/zav.png" \
     || fail "zudured-cli render did not reach zudured-draw"
 kill "$SIM_PID"
 wait "$SIM_PID" 2>/dev/null || true

@@ -41,8 +41,8 @@ done
 for file in share/zudured/help/help_ser.html share/applications/zudured.desktop \
             share/metainfo/org.zudured.Zudured.metainfo.xml share/icons/hicolor/64x64/apps/zudured.png \
             share/icons/hicolor/scalable/apps/zudured.svg share/bash-completion/completions/zudured-cli \
-            share/man/man1/zudured.1 share/man/man1/zudured-cli.1 share/man/man8/zudured-commserver.8 \
-            share/man/man1/zav-sim.1 lib/systemd/system/zudured-commserver@.service; do
+            share/man/man1/zudured.1.gz share/man/man1/zudured-cli.1.gz share/man/man8/zudured-commserver.8.gz \
+            share/man/man1/zav-sim.1.gz lib/systemd/system/zudured-commserver@.service; do
     [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 for page in "$prefix"/share/man/man?/*; do
