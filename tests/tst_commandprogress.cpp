@@ -32,6 +32,15 @@ QProgressDialog *visibleProgressDialog()
             return dialog;
     return nullptr;
 }
+// The window, shown and active, on a display that never answers.
+bool showOnSilentDisplay(SimProcess &sim, ControllerFixture &fixture)
+{
+    if (!sim.start() || !startOnSerialPort(fixture, sim.ptyPath()))
+        return false;
+    fixture.form->show();
+    fixture.form->activateWindow();
+    return QTest::qWaitForWindowActive(&*fixture.form);
+}
 } // namespace
 
 // Commands of several device operations: their progress dialog, the one
@@ -53,13 +62,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, cancelButton);
         SimProcess sim({QStringLiteral("--silent")});
-        QVERIFY2(sim.start(), qPrintable(sim.error()));
         ControllerFixture fixture;
-        QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+        QVERIFY2(showOnSilentDisplay(sim, fixture), qPrintable(sim.error()));
         TFormConfigZudured &form = *fixture.form;
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
         const int linesBefore = int(fixture.memoLines().size());
 
         QString waiting;
@@ -109,13 +114,9 @@ private Q_SLOTS:
     void ctrlQEndsTheToolDuringAWait()
     {
         SimProcess sim({QStringLiteral("--silent")});
-        QVERIFY2(sim.start(), qPrintable(sim.error()));
         ControllerFixture fixture;
-        QVERIFY(startOnSerialPort(fixture, sim.ptyPath()));
+        QVERIFY2(showOnSilentDisplay(sim, fixture), qPrintable(sim.error()));
         TFormConfigZudured &form = *fixture.form;
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
 
         bool dialogShown = false;
         QTimer::singleShot(700, &form, [&] {

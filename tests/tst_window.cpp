@@ -110,6 +110,20 @@ QStringList cutTexts(QWidget *root)
 // at its narrowest).
 const QString kDemoSettings = QStringLiteral("[Comm]\nCOMPort=/home/operator/zudured/build/demo/zav-pty\n"
                                              "Baud=57600\nAddress=1\n[Config]\nCaption=Zudured demo\n");
+// Runs the named test functions of this program again in a child process
+// with the fonts of a 144 dpi desktop (the font resolution is fixed when
+// the application starts); empty when they pass, else what they said.
+QString rerunAt144Dpi(const QStringList &functions)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), functions);
+    if (!child.waitForFinished(120000))
+        return QStringLiteral("the child did not finish");
+    return child.exitCode() == 0 ? QString() : QString::fromLocal8Bit(child.readAllStandardOutput());
+}
 } // namespace
 
 class TestWindow : public QObject {
@@ -214,13 +228,8 @@ void TestWindow::layoutAtHighDpi()
 {
     if (qEnvironmentVariableIsSet("QT_FONT_DPI"))
         QSKIP("already the child");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("layoutInEveryView")});
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    const QString failure = rerunAt144Dpi({QStringLiteral("layoutInEveryView")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestWindow::wholeTextsAtTheNarrowestWindow_data()
@@ -286,14 +295,9 @@ void TestWindow::wholeTextsAtHighDpi()
 {
     if (qEnvironmentVariableIsSet("QT_FONT_DPI"))
         QSKIP("already the child");
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("144"));
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("wholeTextsAtTheNarrowestWindow"), QStringLiteral("periodBoxMovesNothing")});
-    QVERIFY(child.waitForFinished(120000));
-    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    const QString failure
+        = rerunAt144Dpi({QStringLiteral("wholeTextsAtTheNarrowestWindow"), QStringLiteral("periodBoxMovesNothing")});
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // "Period" opens the period box in the status bar: the window keeps its
