@@ -99,6 +99,32 @@ const QMap<QString, QString> kHelp = {
                     "\n"
                     "Example:\n"
                     "  zudured-cli --port /dev/ttyUSB0 log --file /srv/kiln1/RurarAde.log --period 10\n")},
+    {QStringLiteral("publish"),
+     QStringLiteral("Usage: zudured-cli [TARGET...] publish --broker mqtt://HOST[:PORT] [--prefix PREFIX]\n"
+                    "                                       [--period SECONDS] [--count N] [--ha-discovery] ...\n"
+                    "Reads every target each period, side by side, and publishes to an MQTT broker (QoS 1)\n"
+                    "until Ctrl+C or SIGTERM, which set every target's availability offline:\n"
+                    "  PREFIX/NAME/state          the record of measure --json; a display that does not\n"
+                    "                             answer gives state offline, null readings and its error\n"
+                    "  PREFIX/NAME/availability   online or offline, retained; offline too when the\n"
+                    "                             publisher goes away (last will)\n"
+                    "NAME is the target's name in the target list, else its port's file name or HOST:PORT.\n"
+                    "  --broker URL          mqtt://HOST[:PORT] (1883) or mqtts://HOST[:PORT] (8883, TLS)\n"
+                    "  --prefix PREFIX       first part of the topics (zudured)\n"
+                    "  --period SECONDS      0.1-86400 (10), counted from the start\n"
+                    "  --count N             N rounds, then wait up to 10 s for the broker to take them\n"
+                    "  --ha-discovery        Home Assistant discovery configs (homeassistant/sensor/...)\n"
+                    "  --ca-file FILE        mqtts: the CA certificates (the system's by default)\n"
+                    "  --credentials FILE    the broker login: lines user=NAME and password=SECRET;\n"
+                    "                        else ZUDURED_MQTT_USER and ZUDURED_MQTT_PASSWORD\n"
+                    "  --client-id ID        each target connects as ID-NAME (zudured-HOSTNAME)\n"
+                    "  --queue-limit N       readings kept per target while the broker is away (10000)\n"
+                    "Readings wait in $XDG_STATE_HOME/zudured/publish (~/.local/state/...) until the broker\n"
+                    "acknowledged them, and go in order when it is back; when the queue is full the oldest\n"
+                    "is dropped and counted on standard error.\n"
+                    "\n"
+                    "Example:\n"
+                    "  zudured-cli --targets kilns.txt publish --broker mqtt://localhost:1883 --prefix plant/kilns\n")},
 };
 } // namespace
 

@@ -61,6 +61,8 @@ std::unique_ptr<Command> makeCommand(const Invocation &inv, const CliSettings &s
         return makeImageCommand(inv);
     if (c == QLatin1String("read-all"))
         return makeReadAllCommand(inv, settings);
+    if (c == QLatin1String("publish"))
+        return makePublishCommand(inv);
     usageError(QStringLiteral("unknown command \"%1\" (see --help)").arg(c));
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class Output;
 class TargetDevice;
@@ -32,6 +33,13 @@ public:
     virtual ExitCode run(TargetDevice &device, const Target &target, Output &out) = 0;
     // A failed run of a repeating command ends the call only for these codes.
     virtual bool endsRepetition(ExitCode code) const { return code == ExitCode::FileError; }
+    // A target failed (its link, its display). A command that reports such
+    // failures its own way returns the code the target ends with; by
+    // default (nullopt) the runner says the error and counts its code.
+    virtual std::optional<ExitCode> takeFailure(const Target &, const CliError &) { return std::nullopt; }
+    // Called once after the last run, unless a run ended the call; its
+    // code counts as a target's.
+    virtual ExitCode finish(Output &) { return ExitCode::Done; }
     // The file each target writes, before the target's name goes in
     // (cli::outputPath); empty for commands that write none.
     virtual QString outputBase() const { return QString(); }
@@ -47,6 +55,7 @@ std::unique_ptr<Command> makeLogCommand(const Invocation &invocation);
 std::unique_ptr<Command> makePageCommand(const Invocation &invocation, const CliSettings &settings);
 std::unique_ptr<Command> makeImageCommand(const Invocation &invocation);
 std::unique_ptr<Command> makeReadAllCommand(const Invocation &invocation, const CliSettings &settings);
+std::unique_ptr<Command> makePublishCommand(const Invocation &invocation);
 
 // Helpers shared by the commands.
 namespace cli {

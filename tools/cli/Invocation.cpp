@@ -22,6 +22,10 @@ const QMap<QString, bool> kCommandOptions = {
     {QStringLiteral("out"), true},  {QStringLiteral("in"), true},    {QStringLiteral("pages"), true},
     {QStringLiteral("file"), true}, {QStringLiteral("period"), true}, {QStringLiteral("base"), true},
     {QStringLiteral("force"), false},
+    // publish
+    {QStringLiteral("broker"), true}, {QStringLiteral("prefix"), true}, {QStringLiteral("ha-discovery"), false},
+    {QStringLiteral("ca-file"), true}, {QStringLiteral("credentials"), true}, {QStringLiteral("client-id"), true},
+    {QStringLiteral("queue-limit"), true},
 };
 
 bool isDrawCommand(const QString &word)
@@ -234,6 +238,8 @@ QString usageText()
         "  image compare --in FILE [--pages A-B]      list the pages that differ\n"
         "  read-all --out DIR                         parameters, both pages, clock and readings\n"
         "  log --file BASE --period MINUTES           daily measurement log until stopped\n"
+        "  publish --broker mqtt://HOST:PORT --prefix PREFIX --period SECONDS [--ha-discovery] ...\n"
+        "                                             readings to an MQTT broker until stopped\n"
         "  plot ... | render ...                      drawn by zudured-draw\n"
         "  doctor                                     why the display cannot be reached, and the fixes\n"
         "zudured-cli COMMAND --help tells a command's names, ranges and an example.\n"

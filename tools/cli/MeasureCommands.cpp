@@ -23,13 +23,6 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// The local time with its offset from UTC, ISO 8601: 2026-12-15T19:59:00+01:00.
-QString isoTimeNow()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    return now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate);
-}
-
 // measure [--watch SECONDS [--count N]] [--csv [--no-header]] [--fault-exit]:
 // one line, object or CSV row per target and reading, with the same keys
 // (time, Temp, RH, EMC, state) in all three; --watch repeats every
@@ -64,18 +57,10 @@ public:
     ExitCode run(TargetDevice &device, const Target &target, Output &out) override
     {
         const Readings r = Readings::read(device);
-        const QString time = isoTimeNow();
+        const QString time = Readings::isoTimeNow();
         const QString state = r.probeFault ? kError : kActive;
         if (out.json()) {
-            JsonLine object;
-            object.add(QStringLiteral("time"), time);
-            for (size_t i = 0; i < r.tenths.size(); ++i) {
-                if (r.probeFault)
-                    object.addNull(QLatin1String(kReadingNames[i]));
-                else
-                    object.addRaw(QLatin1String(kReadingNames[i]), Readings::text(r.tenths[i], QLatin1Char('.')).toLatin1());
-            }
-            out.object(object.add(QStringLiteral("state"), state));
+            out.object(r.record(time));
         } else if (m_options.csv) {
             QStringList fields;
             if (out.several())

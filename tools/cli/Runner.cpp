@@ -31,6 +31,8 @@ ExitCode runOnTarget(Command &command, const Target &target, const CliSettings &
         device.begin(command.waitMs());
         return command.run(device, target, out);
     } catch (const CliError &error) {
+        if (const std::optional<ExitCode> code = command.takeFailure(target, error))
+            return *code;
         // The run says "interrupted" once at its end; a target cut short
         // only gives its record.
         if (error.code() == ExitCode::Interrupted)
@@ -216,5 +218,5 @@ int runInvocation(const Invocation &given)
         if (!stopsignal::sleepFor(int(std::max<qint64>(0, done * period - sinceStart.elapsed()))))
             break;
     }
-    return programExit(worst);
+    return programExit(worse(worst, command->finish(shared)));
 }
