@@ -6,6 +6,7 @@
 #include "CliProcess.h"
 #include "CommServerProcess.h"
 #include "ControllerFixture.h"
+#include "MqttBroker.h"
 #include "RecordingLinkHost.h"
 #include "SimProcess.h"
 #include "link/DeviceLink.h"
@@ -332,6 +333,48 @@ void benchCliFleet(int runs)
     printFigure("cli.fleet.10.ratio", ratios, "ratio");
 }
 
+// One round of `publish --count 1` over fifty unpaced simulators, each on
+// a line of its own, to a mosquitto on 127.0.0.1: from the start of the
+// call, through the reads side by side, to the broker's acknowledgement
+// of every record (the call waits for them) and the targets' goodbye.
+void benchMqttFleet(int runs)
+{
+    constexpr int kDisplays = 50;
+    if (MqttBroker::program().isEmpty()) {
+        std::printf("skipped mqtt.fleet.50: mosquitto is not installed\n");
+        return;
+    }
+    MqttBroker broker;
+    if (!broker.start())
+        fail(broker.error());
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    QByteArray list;
+    for (int i = 0; i < kDisplays; ++i) {
+        sims.push_back(std::make_unique<SimProcess>());
+        startSim(*sims.back());
+        list += QStringLiteral("port:%1 kiln%2\n").arg(sims.back()->ptyPath()).arg(i).toUtf8();
+    }
+    QFile file(dir.filePath(QStringLiteral("kilns.txt")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
+        fail(QStringLiteral("cannot write the target list"));
+    file.close();
+    const QStringList arguments{QStringLiteral("--targets"), file.fileName(), QStringLiteral("publish"),
+                                QStringLiteral("--broker"),  broker.url(),    QStringLiteral("--count"),
+                                QStringLiteral("1")};
+    std::vector<double> seconds;
+    for (int i = 0; i <= runs; ++i) {
+        const Clock::time_point start = Clock::now();
+        const CliResult result = runCli(arguments, dir.path());
+        if (result.exitCode != 0)
+            fail(QStringLiteral("zudured-cli publish failed: %1").arg(QString::fromLocal8Bit(result.err)));
+        // The first run fills the caches; not counted.
+        if (i > 0)
+            seconds.push_back(msSince(start) / 1000);
+    }
+    printFigure("mqtt.fleet.50", seconds, "s");
+}
+
 struct StartupSample {
     double ms;
     double rssKb;
@@ -561,7 +604,7 @@ int main(int argc, char *argv[])
     parser.addOption(shortOption);
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("Only the figures whose names begin with <prefix> "
-                                                       "(exchange, operation, readall, startup, trends, cli, settings)."),
+                                                       "(exchange, operation, readall, startup, trends, cli, mqtt, settings)."),
                                         QStringLiteral("prefix"));
     parser.addOption(onlyOption);
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Read All runs per figure."),
@@ -600,6 +643,8 @@ int main(int argc, char *argv[])
         benchCliReadAll(reps.readAllRuns);
     if (wanted("cli.fleet"))
         benchCliFleet(reps.readAllRuns);
+    if (wanted("mqtt.fleet"))
+        benchMqttFleet(reps.readAllRuns);
     if (wanted("settings"))
         benchSettingsLoad(reps.startups);
     return 0;

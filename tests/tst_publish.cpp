@@ -217,9 +217,9 @@ private Q_SLOTS:
         for (const auto &[name, pattern] : expected) {
             const QByteArray id = QStringLiteral(" as hall-%1 ").arg(name).toUtf8();
             QDeadlineTimer deadline(5000);
-            while (!broker.standardError().contains(id) && !deadline.hasExpired())
-                broker.process().waitForReadyRead(100);
-            QVERIFY2(broker.standardError().contains(id), broker.standardError().constData());
+            while (!broker.log().contains(id) && !deadline.hasExpired())
+                QThread::msleep(50);
+            QVERIFY2(broker.log().contains(id), broker.log().constData());
         }
     }
 
@@ -359,6 +359,27 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             QCOMPARE(records[size_t(i)], keptRecords.at(i));
         QCOMPARE(queue.entryList(QDir::Files), QStringList());
+    }
+
+    // Two publishers never share a target's queue: the second is refused
+    // before it reads anything.
+    void oneQueueOnePublisher()
+    {
+        MqttBroker broker;
+        QVERIFY2(broker.start(), qPrintable(broker.error()));
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        const QStringList arguments{"--port", sim.ptyPath(), "publish", "--broker", broker.url(), "--prefix", "twice",
+                                    "--period", "0.2"};
+        std::unique_ptr<QProcess> first = startPublisher(arguments);
+        QVERIFY(first);
+        QByteArray err;
+        QVERIFY2(waitForStderr(*first, err, "publishing to", 10000), err.constData());
+        const CliResult second = publish(arguments);
+        QCOMPARE(second.exitCode, 5);
+        QVERIFY2(second.err.contains("another publisher uses the queue"), second.err.constData());
+        ::kill(pid_t(first->processId()), SIGTERM);
+        QVERIFY(first->waitForFinished(10000));
     }
 
     // A display that goes away publishes offline (availability and an

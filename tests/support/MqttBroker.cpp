@@ -26,8 +26,9 @@ MqttBroker::MqttBroker(const QString &extraConfig)
         QString text = QStringLiteral("listener %1 127.0.0.1\n"
                                       "persistence true\n"
                                       "persistence_location %2/\n"
-                                      "log_dest stderr\n"
-                                      "log_type all\n")
+                                      // A file: a pipe nobody reads would stop it once full.
+                                      "log_dest file %2/mosquitto.log\n"
+                                      "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n")
                            .arg(m_port)
                            .arg(m_folder.path());
         // As root it would become the user mosquitto, who cannot write
@@ -47,6 +48,12 @@ QString MqttBroker::program()
     if (path.isEmpty())
         path = QStandardPaths::findExecutable(QStringLiteral("mosquitto"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
     return path;
+}
+
+QByteArray MqttBroker::log() const
+{
+    QFile file(m_folder.filePath(QStringLiteral("mosquitto.log")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool MqttBroker::start()

@@ -22,6 +22,8 @@ public:
     quint16 port() const { return m_port; }
     QString url() const { return QStringLiteral("mqtt://127.0.0.1:%1").arg(m_port); }
     QString folder() const { return m_folder.path(); }
+    // What it logged so far: connections (with their client ids), errors.
+    QByteArray log() const;
 
 private:
     QTemporaryDir m_folder;

@@ -6,6 +6,8 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -113,7 +115,7 @@ void Publisher::send()
     while (!m_stopping) {
         for (const auto &channel : m_channels)
             channel->connectWhenDue();
-        serviceAll();
+        serviceAll(kIdlePollMs);
     }
     // Goodbye: every connected target says offline (the clean disconnect
     // keeps the broker from sending the will), for a bounded time.
@@ -127,13 +129,14 @@ void Publisher::send()
         return true;
     };
     while (!saidOffline() && !deadline.hasExpired())
-        serviceAll();
+        serviceAll(int(std::min<qint64>(kIdlePollMs, deadline.remainingTime())));
+    // A goodbye is written at once; one more look sends what is left.
     for (const auto &channel : m_channels)
         channel->disconnect();
-    serviceAll();
+    serviceAll(0);
 }
 
-void Publisher::serviceAll()
+void Publisher::serviceAll(int waitMs)
 {
     std::vector<pollfd> fds{{m_wakeRead, POLLIN, 0}};
     for (const auto &channel : m_channels) {
@@ -141,7 +144,7 @@ void Publisher::serviceAll()
         if (fd >= 0)
             fds.push_back({fd, short(POLLIN | (channel->wantsToWrite() ? POLLOUT : 0)), 0});
     }
-    ::poll(fds.data(), nfds_t(fds.size()), kIdlePollMs);
+    ::poll(fds.data(), nfds_t(fds.size()), waitMs);
     char drained[64];
     while (::read(m_wakeRead, drained, sizeof drained) > 0) {
     }

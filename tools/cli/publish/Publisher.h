@@ -52,7 +52,8 @@ private:
     TargetChannel &channelOf(const Target &target);
     void queue(TargetChannel &channel, const QByteArray &record);
     void send();
-    void serviceAll();
+    // Polls every connection for up to waitMs and services each.
+    void serviceAll(int waitMs);
     void reachable(bool yes, const QString &reason);
     void note(const QString &text);
     void wake();

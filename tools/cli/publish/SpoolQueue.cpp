@@ -7,6 +7,12 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace publish {
 namespace {
 constexpr int kSequenceDigits = 20;
@@ -21,15 +27,15 @@ const QString kSuffix = QStringLiteral(".json");
 SpoolQueue::SpoolQueue(const QString &folder, int limit)
     : m_folder(folder)
     , m_limit(limit)
-    , m_lock(folder + QStringLiteral("/.lock"))
 {
     if (!QDir().mkpath(folder))
         fileError(QStringLiteral("the queue folder %1 cannot be made").arg(folder));
-    m_lock.setStaleLockTime(0);
-    if (!m_lock.tryLock(0)) {
-        if (m_lock.error() == QLockFile::LockFailedError)
-            fileError(QStringLiteral("another publisher uses the queue %1").arg(folder));
-        fileError(QStringLiteral("the queue folder %1 cannot take a lock file").arg(folder));
+    m_lock = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lock < 0)
+        fileError(QStringLiteral("the queue folder %1 cannot be opened: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (::flock(m_lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_lock);
+        fileError(QStringLiteral("another publisher uses the queue %1").arg(folder));
     }
     // Saving leaves only whole files under these names: a file cut short
     // by a crash still has QSaveFile's temporary name and is not taken.
@@ -40,6 +46,11 @@ SpoolQueue::SpoolQueue(const QString &folder, int limit)
     }
     if (!m_sequences.empty())
         m_next = *m_sequences.rbegin() + 1;
+}
+
+SpoolQueue::~SpoolQueue()
+{
+    ::close(m_lock);
 }
 
 QString SpoolQueue::fileOf(quint64 sequence) const

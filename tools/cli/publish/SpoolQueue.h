@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLockFile>
 #include <QString>
 
 #include <mutex>
@@ -12,7 +11,8 @@ namespace publish {
 // The records of one target on their way to the broker, kept on disk from
 // the moment they are read until the broker has acknowledged them: one
 // file a record, named by its sequence number, in a folder of the target's
-// own that one publisher at a time holds (a lock file). What an earlier
+// own that one publisher at a time holds (flock on the folder, let go by
+// the system when a publisher dies). What an earlier
 // run left there is sent first. When the queue holds `limit` records the
 // oldest is dropped for the new one. Used from the reading threads and the
 // sending thread at once.
@@ -25,6 +25,7 @@ public:
 
     // A folder that cannot be made, read or locked is a file error.
     SpoolQueue(const QString &folder, int limit);
+    ~SpoolQueue();
     SpoolQueue(const SpoolQueue &) = delete;
     SpoolQueue &operator=(const SpoolQueue &) = delete;
 
@@ -45,7 +46,7 @@ private:
 
     const QString m_folder;
     const int m_limit;
-    QLockFile m_lock;
+    int m_lock = -1;    // the folder, open and locked
     mutable std::mutex m_mutex;
     std::set<quint64> m_sequences;
     quint64 m_next = 1;
