@@ -361,6 +361,37 @@ private Q_SLOTS:
         QCOMPARE(queue.entryList(QDir::Files), QStringList());
     }
 
+    // A record leaves the queue only when the broker acknowledged it: a
+    // broker that takes the bytes but is frozen (SIGSTOP) acknowledges
+    // nothing, and every record read meanwhile stays on disk until it
+    // thaws.
+    void keptUntilAcknowledged()
+    {
+        MqttBroker broker;
+        QVERIFY2(broker.start(), qPrintable(broker.error()));
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        const QString list = targetList(QStringLiteral("acked.txt"), QStringLiteral("port:%1 k\n").arg(sim.ptyPath()));
+        std::unique_ptr<QProcess> publisher = startPublisher(
+            {"--targets", list, "publish", "--broker", broker.url(), "--prefix", "acked", "--period", "0.2"});
+        QVERIFY(publisher);
+        QByteArray err;
+        QVERIFY2(waitForStderr(*publisher, err, "publishing to", 10000), err.constData());
+        const QDir queue(m_state + QStringLiteral("/zudured/publish/acked/k"));
+        auto queued = [&] { return queue.entryList(QDir::Files).size(); };
+        ::kill(pid_t(broker.process().processId()), SIGSTOP);
+        QTest::qWait(1200);
+        const int held = int(queued());
+        ::kill(pid_t(broker.process().processId()), SIGCONT);
+        QVERIFY2(held >= 4, qPrintable(QString::number(held)));
+        QDeadlineTimer deadline(10000);
+        while (queued() > 0 && !deadline.hasExpired())
+            QTest::qWait(50);
+        QCOMPARE(queued(), 0);
+        ::kill(pid_t(publisher->processId()), SIGTERM);
+        QVERIFY(publisher->waitForFinished(10000));
+    }
+
     // Two publishers never share a target's queue: the second is refused
     // before it reads anything.
     void oneQueueOnePublisher()
