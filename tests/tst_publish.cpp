@@ -361,6 +361,22 @@ private Q_SLOTS:
         QCOMPARE(queue.entryList(QDir::Files), QStringList());
     }
 
+    // --count ends once the broker took every record; a broker that does
+    // not within the bound given ends the run with a link error, the
+    // records kept for the next run.
+    void countWaitsForTheBroker()
+    {
+        MqttBroker broker;    // never started
+        SimProcess sim;
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        const CliResult r = publish({"--port", sim.ptyPath(), "publish", "--broker", broker.url(), "--prefix", "cron",
+                                     "--period", "0.2", "--count", "2"});
+        QCOMPARE(r.exitCode, 4);
+        QVERIFY2(r.err.contains("the broker did not acknowledge 2 readings within 10 s"), r.err.constData());
+        const QDir queue(m_state + QStringLiteral("/zudured/publish/cron/") + QFileInfo(sim.ptyPath()).fileName());
+        QCOMPARE(queue.entryList(QDir::Files).size(), 2);
+    }
+
     // A record leaves the queue only when the broker acknowledged it: a
     // broker that takes the bytes but is frozen (SIGSTOP) acknowledges
     // nothing, and every record read meanwhile stays on disk until it

@@ -6,10 +6,10 @@
 #include "Readings.h"
 #include "StopSignal.h"
 #include "TargetDevice.h"
+#include "Topics.h"
 
 #include <QDir>
 #include <QSet>
-#include <QUrl>
 
 #include <cmath>
 #include <unistd.h>
@@ -154,7 +154,6 @@ std::unique_ptr<Command> makePublishCommand(const Invocation &inv)
             usageError(QStringLiteral("two targets are called %1 on the broker; give them names in a target list").arg(name));
         names.insert(name);
     }
-    settings.queueRoot = stateFolder() + QStringLiteral("/publish/")
-                         + QString::fromUtf8(QUrl::toPercentEncoding(settings.prefix));
+    settings.queueRoot = stateFolder() + QStringLiteral("/publish/") + folderName(settings.prefix);
     return std::make_unique<Publish>(settings, inv.targets, periodMs, count);
 }

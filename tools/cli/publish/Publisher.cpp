@@ -34,7 +34,7 @@ Publisher::Publisher(const PublishSettings &settings, const QList<Target> &targe
                                                              settings.haDiscovery
                                                                  ? haDiscoveryConfigs(topics, settings.mqtt.clientId)
                                                                  : std::vector<Message>(),
-                                                             settings.queueRoot + QLatin1Char('/') + topics.name,
+                                                             settings.queueRoot + QLatin1Char('/') + folderName(topics.name),
                                                              settings.queueLimit));
         m_byName.insert(topics.name, m_channels.back().get());
     }

@@ -4,6 +4,7 @@
 #include "Invocation.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace publish {
 QString topicName(const Target &target)
@@ -11,6 +12,8 @@ QString topicName(const Target &target)
     QString name = !target.name.isEmpty()               ? target.name
                    : target.kind == Target::SerialPort ? QFileInfo(target.port).fileName()
                                                        : target.label;
+    if (name.isEmpty())
+        name = target.label;
     for (const QChar reserved : {QLatin1Char('/'), QLatin1Char('+'), QLatin1Char('#')})
         name.replace(reserved, QLatin1Char('_'));
     return name;
@@ -24,6 +27,12 @@ QString checkedPrefix(const QString &prefix)
                                   "end), not \"%1\"")
                        .arg(prefix));
     return prefix;
+}
+
+QString folderName(const QString &topicPart)
+{
+    const QByteArray dots = topicPart.startsWith(QLatin1Char('.')) ? QByteArrayLiteral(".") : QByteArray();
+    return QString::fromLatin1(QUrl::toPercentEncoding(topicPart, QByteArray(), dots));
 }
 
 TargetTopics topicsFor(const QString &prefix, const QString &name)

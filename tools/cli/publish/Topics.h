@@ -24,6 +24,10 @@ struct TargetTopics {
 
 TargetTopics topicsFor(const QString &prefix, const QString &name);
 
+// A prefix or a name as one folder name: percent-encoded, so that no '/'
+// makes a subfolder and no "." or ".." leaves the queue folder.
+QString folderName(const QString &topicPart);
+
 // One message for the broker.
 struct Message {
     QString topic;
