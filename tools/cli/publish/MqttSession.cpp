@@ -75,14 +75,19 @@ bool MqttSession::wantsToWrite() const
     return !m_over && mosquitto_want_write(m_handle);
 }
 
-MqttSession::Events MqttSession::service()
+MqttSession::Events MqttSession::service(bool readable, bool writable)
 {
-    if (!m_over) {
-        // No wait: the caller polled the socket already.
-        const int code = mosquitto_loop(m_handle, 0, 1);
-        if (code != MOSQ_ERR_SUCCESS && !m_over)
-            failWith(code);
-    }
+    // What the caller's poll found, not mosquitto_loop(): its select()
+    // cannot take descriptors past FD_SETSIZE, which a large fleet reaches.
+    int code = MOSQ_ERR_SUCCESS;
+    if (!m_over && readable)
+        code = mosquitto_loop_read(m_handle, 1);
+    if (!m_over && code == MOSQ_ERR_SUCCESS && writable)
+        code = mosquitto_loop_write(m_handle, 1);
+    if (!m_over && code == MOSQ_ERR_SUCCESS)
+        code = mosquitto_loop_misc(m_handle);
+    if (code != MOSQ_ERR_SUCCESS && !m_over)
+        failWith(code);
     Events events = std::move(m_events);
     m_events = Events();
     return events;

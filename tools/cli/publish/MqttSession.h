@@ -55,9 +55,9 @@ public:
     // -1 when the session has no socket (over).
     int socket() const;
     bool wantsToWrite() const;
-    // Reads and writes what the socket has room for and keeps the
-    // connection alive; returns what happened since the last call.
-    Events service();
+    // Reads when the socket is readable, writes when it is writable, and
+    // keeps the connection alive; returns what happened since the last call.
+    Events service(bool readable, bool writable);
     bool isConnected() const { return m_connected; }
     bool isOver() const { return m_over; }
     // Why the session ended or could not start; never holds the password.

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace publish {
@@ -19,11 +20,24 @@ constexpr int kIdlePollMs = 250;
 // What a stop waits at most for the broker to take the targets' "offline".
 constexpr int kGoodbyeMs = 2000;
 constexpr int kDrainStepMs = 20;
+
+// Each target holds about four descriptors (its connection, libmosquitto's
+// wake-up pair, its locked queue folder) besides its port: a fleet of a
+// few hundred needs more than the usual soft limit of 1024.
+void allowAllDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 } // namespace
 
 Publisher::Publisher(const PublishSettings &settings, const QList<Target> &targets)
     : m_settings(settings)
 {
+    allowAllDescriptors();
     for (const Target &target : targets) {
         const TargetTopics topics = topicsFor(settings.prefix, topicName(target));
         MqttSettings mqtt = settings.mqtt;
@@ -138,25 +152,24 @@ void Publisher::send()
 
 void Publisher::serviceAll(int waitMs)
 {
+    // fds[i + 1] is channel i's socket, or -1 (poll skips it).
     std::vector<pollfd> fds{{m_wakeRead, POLLIN, 0}};
-    for (const auto &channel : m_channels) {
-        const int fd = channel->socket();
-        if (fd >= 0)
-            fds.push_back({fd, short(POLLIN | (channel->wantsToWrite() ? POLLOUT : 0)), 0});
-    }
+    for (const auto &channel : m_channels)
+        fds.push_back({channel->socket(), short(POLLIN | (channel->wantsToWrite() ? POLLOUT : 0)), 0});
     ::poll(fds.data(), nfds_t(fds.size()), waitMs);
     char drained[64];
     while (::read(m_wakeRead, drained, sizeof drained) > 0) {
     }
-    // Every connection is serviced: libmosquitto looks at its own socket
-    // without waiting, and keeps the idle ones alive.
-    for (const auto &channel : m_channels) {
-        switch (channel->service()) {
+    // Every connection is serviced, the quiet ones too: they are kept
+    // alive, and hand over what was queued meanwhile.
+    for (size_t i = 0; i < m_channels.size(); ++i) {
+        const short events = fds[i + 1].revents;
+        switch (m_channels[i]->service((events & (POLLIN | POLLHUP | POLLERR)) != 0, (events & POLLOUT) != 0)) {
         case TargetChannel::Change::Connected:
             reachable(true, QString());
             break;
         case TargetChannel::Change::Lost:
-            reachable(false, channel->error());
+            reachable(false, m_channels[i]->error());
             break;
         case TargetChannel::Change::None:
             break;

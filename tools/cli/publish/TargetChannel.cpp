@@ -41,11 +41,11 @@ bool TargetChannel::wantsToWrite() const
     return m_session && m_session->wantsToWrite();
 }
 
-TargetChannel::Change TargetChannel::service()
+TargetChannel::Change TargetChannel::service(bool readable, bool writable)
 {
     if (!m_session)
         return Change::None;
-    const MqttSession::Events events = m_session->service();
+    const MqttSession::Events events = m_session->service(readable, writable);
     for (const int id : events.acknowledged) {
         if (id == m_offlineMessage) {
             m_offlineMessage = -1;

@@ -39,7 +39,7 @@ public:
     bool wantsToWrite() const;
     // Services the connection, then hands the broker what is queued and
     // the availability when it changed.
-    Change service();
+    Change service(bool readable, bool writable);
     const QString &error() const { return m_error; }
     bool isConnected() const { return m_session && m_session->isConnected(); }
     // Everything queued was acknowledged.
