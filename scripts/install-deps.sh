@@ -9,7 +9,7 @@ set -eu
 # scdoc turns the manual pages into roff; man-db checks them.
 PACKAGES="cmake g++ make pkg-config ccache python3
 qt6-base-dev qt6-serialport-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libgl-dev
-libmosquitto-dev mosquitto mosquitto-clients
+libmosquitto-dev mosquitto mosquitto-clients openssl
 xvfb xauth fonts-dejavu-core scdoc man-db"
 case "${1:-}" in
 --fuzz) PACKAGES="$PACKAGES clang libclang-rt-14-dev" ;;
