@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -266,6 +267,8 @@ private Q_SLOTS:
             QCOMPARE(config.value("unit_of_measurement").toString(), it.value());
             QVERIFY(config.value("value_template").toString().contains(QStringLiteral("value_json.")));
             QCOMPARE(config.value("unique_id").toString(), QStringLiteral("hall_kiln7_%1").arg(it.key()));
+            if (it.key() == QLatin1String("state"))
+                QCOMPARE(config.value("options").toArray(), (QJsonArray{"active", "error", "offline"}));
         }
     }
 

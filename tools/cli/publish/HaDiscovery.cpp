@@ -17,7 +17,7 @@ const Sensor kSensors[] = {
     {"Temp", "\u00b0C", "temperature"},
     {"RH", "%", "humidity"},
     {"EMC", "%", "moisture"},
-    {"state", "", ""},
+    {"state", "", "enum"},
 };
 
 // Discovery ids take letters, digits, '_' and '-' only.
@@ -52,6 +52,10 @@ std::vector<Message> haDiscoveryConfigs(const TargetTopics &topics, const QStrin
         }
         if (*sensor.deviceClass)
             config.insert(QStringLiteral("device_class"), QLatin1String(sensor.deviceClass));
+        // The probe state is one of a few words, which Home Assistant lists.
+        if (key == QLatin1String("state"))
+            config.insert(QStringLiteral("options"),
+                          QJsonArray{QStringLiteral("active"), QStringLiteral("error"), QStringLiteral("offline")});
         messages.push_back({QStringLiteral("homeassistant/sensor/%1/%2/config").arg(node, key.toLower()),
                             QJsonDocument(config).toJson(QJsonDocument::Compact), true});
     }
