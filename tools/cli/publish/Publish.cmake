@@ -18,4 +18,4 @@ target_link_libraries(zudured_cli_core PRIVATE PkgConfig::MOSQUITTO)
 # The publisher as a system service, one instance per target list, with
 # the installed program's path.
 configure_file(publish/zudured-publish@.service.in ${PROJECT_BINARY_DIR}/systemd/zudured-publish@.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/systemd/zudured-publish@.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_BINARY_DIR}/systemd/zudured-publish@.service DESTINATION ${ZUDURED_SYSTEMD_UNIT_DIR} COMPONENT cli)
