@@ -2,6 +2,7 @@
 // once for several targets) and through the real comm server on TCP.
 
 #include "CliProcess.h"
+#include "UnusedPort.h"
 #include "CommServerProcess.h"
 #include "DevicePeer.h"
 #include "LineClient.h"
@@ -27,13 +28,6 @@ namespace {
 const QString kSerial = QStringLiteral("serial");
 const QString kServer = QStringLiteral("server");
 
-// A TCP port on 127.0.0.1 that nobody listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool waitFor(const std::function<bool()> &condition, int timeoutMs)
 {
@@ -198,7 +192,7 @@ private Q_SLOTS:
         QTest::newRow("missing port") << QStringList{"--port", "/dev/zudured-no-such-port", "probe"} << 4
                                       << "/dev/zudured-no-such-port";
         QTest::newRow("server refused")
-            << QStringList{"--server", QStringLiteral("127.0.0.1:%1").arg(closedPort()), "clock", "get"} << 4 << "";
+            << QStringList{"--server", QStringLiteral("127.0.0.1:%1").arg(unusedLocalPort()), "clock", "get"} << 4 << "";
     }
     void unreachable()
     {

@@ -1,4 +1,5 @@
 #include "CommServerProcess.h"
+#include "UnusedPort.h"
 #include "DevicePeer.h"
 #include "DeviceTestSupport.h"
 #include "LineClient.h"
@@ -148,12 +149,7 @@ private Q_SLOTS:
     void failedConnectLeavesOneBox()
     {
         QFETCH(bool, commServer);
-        quint16 freePort = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost));
-            freePort = probe.serverPort();
-        }
+        const quint16 freePort = unusedLocalPort();
         ControllerFixture fixture(commServer
                                       ? QStringLiteral("[Comm]\nType=1\nTCPHost=127.0.0.1\nTCPPort=%1\n").arg(freePort)
                                       : QString());

@@ -3,6 +3,7 @@
 // a port that is missing, one that another process holds, one this user
 // may not open, and comm servers that answer or are not there.
 #include "CliProcess.h"
+#include "UnusedPort.h"
 #include "CommServerProcess.h"
 #include "SimProcess.h"
 
@@ -14,15 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// A TCP port on 127.0.0.1 that nobody listens on.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-} // namespace
 
 class TestDoctor : public QObject {
     Q_OBJECT
@@ -190,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(r.outLines().last(),
                  QStringLiteral("ok: the display answers on %1 at 57600 baud, address 1, as configured.").arg(address));
 
-        const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+        const QString nowhere = QStringLiteral("127.0.0.1:%1").arg(unusedLocalPort());
         const CliResult gone = doctor({QStringLiteral("--server"), nowhere});
         QCOMPARE(gone.exitCode, 4);
         QVERIFY2(gone.outLines().value(0).startsWith(QStringLiteral("problem: ")), gone.out);

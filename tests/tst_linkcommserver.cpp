@@ -1,4 +1,5 @@
 #include "CommServerProcess.h"
+#include "UnusedPort.h"
 #include "RecordingLinkHost.h"
 #include "ScriptedLinePeer.h"
 #include "SimProcess.h"
@@ -31,12 +32,6 @@ QByteArray answerLine(const QByteArray &body, const QByteArray &answer)
     return "BODY=" + body + "END ANSWER=" + answer + "END";
 }
 
-quint16 unusedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 struct Rig {
     explicit Rig(quint16 port, uint8_t retrying = 1)
@@ -294,7 +289,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("error");
-        QTest::newRow("nobody listening") << QString::number(unusedPort()) << "cannot be reached";
+        QTest::newRow("nobody listening") << QString::number(unusedLocalPort()) << "cannot be reached";
         QTest::newRow("port not a number") << "90x9" << "'90x9' is not a valid TCP port number";
         QTest::newRow("port out of range") << "70000" << "not a valid TCP port number";
     }

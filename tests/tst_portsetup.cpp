@@ -2,6 +2,7 @@
 // pseudo-terminals stand in for serial adapters (the system's port list
 // does not show them, so the by-id names are links made by the test).
 #include "DevicePeer.h"
+#include "UnusedPort.h"
 #include "LoopbackDevice.h"
 
 #include "device/LinkCheck.h"
@@ -243,10 +244,7 @@ private Q_SLOTS:
     void checkCommServerRefused()
     {
         // A port nobody listens on: the connection is refused at once.
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        const quint16 port = probe.serverPort();
-        probe.close();
+        const quint16 port = unusedLocalPort();
         TCommSetup setup;
         setup.Type = 1;
         setup.TCPHost = QStringLiteral("127.0.0.1");

@@ -3,6 +3,7 @@
 // the broker's messages watched by a libmosquitto subscriber.
 
 #include "CliProcess.h"
+#include "UnusedPort.h"
 #include "CommServerProcess.h"
 #include "MqttBroker.h"
 #include "MqttRecorder.h"
@@ -594,10 +595,7 @@ private Q_SLOTS:
                              "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
         QVERIFY(tool.waitForFinished(30000));
         QVERIFY2(tool.exitCode() == 0, tool.readAllStandardError().constData());
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 tlsPort = probe.serverPort();
-        probe.close();
+        const quint16 tlsPort = unusedLocalPort();
         MqttBroker broker(QStringLiteral("listener %1 127.0.0.1\ncertfile %2\nkeyfile %3\n").arg(tlsPort).arg(cert, key));
         QVERIFY2(broker.start(), qPrintable(broker.error()));
         MqttRecorder recorder(broker.port(), QStringLiteral("tls-%1").arg(++m_run), QStringLiteral("tls/#"));

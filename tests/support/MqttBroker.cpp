@@ -1,4 +1,5 @@
 #include "MqttBroker.h"
+#include "UnusedPort.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -7,18 +8,10 @@
 
 #include <unistd.h>
 
-namespace {
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-} // namespace
 
 MqttBroker::MqttBroker(const QString &extraConfig)
     : ChildProcess(QStringLiteral("mosquitto"), program(), {})
-    , m_port(freePort())
+    , m_port(unusedLocalPort())
 {
     const QString config = m_folder.filePath(QStringLiteral("mosquitto.conf"));
     QFile file(config);
