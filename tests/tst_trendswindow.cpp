@@ -340,7 +340,8 @@ private Q_SLOTS:
         QVERIFY(window);
         window->setRange(trends::RangeChoice::Last7Days);
         const QDate today = QDate::currentDate();
-        const auto *edits = window->findChildren<QDateEdit *>().toVector().data();
+        const QList<QDateEdit *> edits = window->findChildren<QDateEdit *>();
+        QCOMPARE(edits.size(), 2);
         QCOMPARE(edits[0]->date(), today.addDays(-6));
         QCOMPARE(edits[1]->date(), today);
         QCOMPARE(window->chart()->emptyText(), QStringLiteral("No measurements logged between %1 and %2")
