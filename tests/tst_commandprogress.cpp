@@ -110,19 +110,39 @@ private Q_SLOTS:
         QVERIFY(fixture.ui.messages.isEmpty());
     }
 
-    // Ctrl+Q while the progress dialog holds the keyboard stops the
-    // command, and the normal Exit follows.
-    void ctrlQEndsTheToolDuringAWait()
+    void exitDuringAWait_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+Q in the dialog") << "dialog";
+        QTest::newRow("Ctrl+Q in the window") << "window";
+        QTest::newRow("close box") << "close box";
+    }
+
+    // Ctrl+Q wherever the focus is, and the window's close box, stop the
+    // command waiting for the display, and the normal Exit follows. The
+    // window's other keys stay held back while the command runs.
+    void exitDuringAWait()
+    {
+        QFETCH(QString, how);
         SimProcess sim({QStringLiteral("--silent")});
         ControllerFixture fixture;
         QVERIFY2(showOnSilentDisplay(sim, fixture), qPrintable(sim.error()));
         TFormConfigZudured &form = *fixture.form;
 
         bool dialogShown = false;
+        bool windowBlocked = true;
         QTimer::singleShot(700, &form, [&] {
             dialogShown = visibleProgressDialog() != nullptr;
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+            // A modal window would keep the window manager's close from the window.
+            windowBlocked = QGuiApplication::modalWindow() != nullptr;
+            if (how == QLatin1String("dialog")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+            } else if (how == QLatin1String("window")) {
+                QTest::keyClick(&form, Qt::Key_F5);
+                QTest::keyClick(&form, Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                form.windowHandle()->close();
+            }
         });
         std::unique_ptr<EscapeAtEveryWait> fallback;
         QTimer::singleShot(5000, &form, [&] { fallback = std::make_unique<EscapeAtEveryWait>(); });
@@ -130,10 +150,15 @@ private Q_SLOTS:
         form.MReadAll->trigger();
 
         QVERIFY(dialogShown);
+        QVERIFY(!windowBlocked);
         QVERIFY(!fallback);
-        QVERIFY(fixture.memoLines().contains(QStringLiteral("Read All stopped by the operator")));
+        QCOMPARE(fixture.ui.progressTitles, QStringList{QStringLiteral("Read All")});
+        // The close box shuts the link down under the wait at once.
+        if (how != QLatin1String("close box"))
+            QVERIFY(fixture.memoLines().contains(QStringLiteral("Read All stopped by the operator")));
         QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 5000);
-        QVERIFY(fixture.memoLines().last().startsWith(QStringLiteral("End session: ")));
+        QVERIFY2(fixture.memoLines().last().startsWith(QStringLiteral("End session: ")),
+                 qPrintable(fixture.memoLines().join(QLatin1Char('|'))));
         QVERIFY(!visibleProgressDialog());
     }
 

@@ -37,7 +37,9 @@ bool Workbench::deviceAnswers()
 {
     if (Session.waitForDevice())
         return true;
-    Q_EMIT statusLine(QStringLiteral("Detect device error !!!"));
+    // A wait that the program's end cut short says nothing of the display.
+    if (!Link.ShuttingDown())
+        Q_EMIT statusLine(QStringLiteral("Detect device error !!!"));
     return false;
 }
 

@@ -45,7 +45,8 @@ void TFormConfigZudured::runCommand(const QString &title, const QList<CommandSte
         if (command.stopReason() == CommandSteps::StopReason::Stopped && !Link.ShuttingDown())
             AddStatusLine(QStringLiteral("%1 stopped by the operator").arg(title));
     });
-    EscapeWatcher::install();
+    // What the dialog's modality would hold back, short of the close box.
+    const EscapeWatcher::InputHold hold(m_progress ? this : nullptr);
     EscapeWatcher::reset();
     for (int i = 0; i < steps.size(); ++i) {
         if (commandStopped())

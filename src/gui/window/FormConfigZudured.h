@@ -428,7 +428,7 @@ private:
     // Which status bar fields show, for the state and the period box.
     void showStatusFields();
     CommandSteps *m_command = nullptr;
-    bool m_exitAfterCommand = false;  // Ctrl+Q came while the command's dialog was up
+    bool m_exitAfterCommand = false;  // Ctrl+Q came while a command held the window
     QString m_commandSource;         // the tick it runs in, empty for the operator's
     std::unique_ptr<ProgressView> m_progress;
 

@@ -9,7 +9,6 @@ ProgressDialog::ProgressDialog(QWidget *parent, const QString &title, int total)
 {
     m_dialog.setObjectName(QStringLiteral("ProgressDialog"));
     m_dialog.setWindowTitle(title);
-    m_dialog.setWindowModality(Qt::WindowModal);
     m_dialog.setAutoClose(false);
     m_dialog.setAutoReset(false);
     m_dialog.setRange(0, total);

@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 
-// A window-modal progress dialog for a device command. It shows itself
+// The progress dialog of a device command. It is not modal: the command
+// holds its window's input instead, so that the window's close box still
+// reaches the window (a modal dialog's parent gets no close). It shows itself
 // once the command has run for ShowAfterMs: by its own timer while the
 // event loop runs (the waits for the device), or at the next step or
 // block, since a block exchange keeps the event loop from running.
