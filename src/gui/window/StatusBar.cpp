@@ -19,6 +19,14 @@ namespace {
 const QString kClockStyle = QStringLiteral("QLineEdit { background: #c0c0c0; color: black; }");
 // Grey at 3.9:1 on the clock's background.
 const QString kStaleClockStyle = QStringLiteral("QLineEdit { background: #c0c0c0; color: #595959; }");
+
+// A style sheet set again, even the same, polishes the widget anew: a few
+// milliseconds between two exchanges.
+void restyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
 } // namespace
 
 void TFormConfigZudured::buildStatusBar()
@@ -121,17 +129,20 @@ void TFormConfigZudured::refreshLinkStatus()
     constexpr int kLinkPortRoom = 44;
     constexpr int kWaitPortRoom = 12;
     const QString location = LinkStatus::locationText(CommSetup);
+    const QString linkBefore = StatusLink->fullText();
     StatusLink->setFullText(LinkStatus::linkText(CommSetup), location, kLinkPortRoom);
     StatusState->setFullText(Status.stateText(CommSetup), location, kWaitPortRoom);
     StatusLastRead->setText(Status.lastReadText());
     showStatusFields();
     // The window grows at once for a longer link (a status bar tells its
-    // window only in a later event).
-    statusBar()->layout()->activate();
-    layout()->activate();
+    // window only in a later event). Only then: a layout run between two
+    // exchanges costs the wire time.
+    if (StatusLink->fullText() != linkBefore) {
+        statusBar()->layout()->activate();
+        layout()->activate();
+    }
     // A failure in red, so that it is seen without reading.
-    StatusState->setStyleSheet(Status.state() == LinkStatus::State::Failed ? QStringLiteral("color: #b00000;")
-                                                                            : QString());
+    restyle(StatusState, Status.state() == LinkStatus::State::Failed ? QStringLiteral("color: #b00000;") : QString());
 
     const QString hints[] = {QStringLiteral("Temperature"), QStringLiteral("Relative humidity"),
                              QStringLiteral("Equilibrium Moisture Content")};
@@ -142,7 +153,7 @@ void TFormConfigZudured::refreshLinkStatus()
         probePanel(i)->setToolTip(stale ? hints[i] + QLatin1Char('\n') + Status.staleText(reading) : hints[i]);
     }
     const bool clockStale = Status.isStale(LinkStatus::Clock);
-    EditTime->setStyleSheet(clockStale ? kStaleClockStyle : kClockStyle);
+    restyle(EditTime, clockStale ? kStaleClockStyle : kClockStyle);
     EditTime->setToolTip(clockStale ? Status.staleText(LinkStatus::Clock) : QString());
 }
 
