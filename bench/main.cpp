@@ -221,6 +221,10 @@ void benchPaced(const char *name, void (TFormConfigZudured::*command)(), int bau
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         fail(QStringLiteral("cannot read the simulator's log"));
+    // On screen, as the operator runs it: its status bar and progress
+    // dialog paint between the exchanges.
+    fixture.form->show();
+    QCoreApplication::processEvents();
 
     // The first run pays for what the tool sets up once (fonts, the first
     // paint of every view); it is not counted.
