@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
+class QLabel;
 class QMenu;
 
 // Where the desktop offers no notification area, tray mode keeps this small
@@ -14,6 +16,8 @@ class TTrayStandIn : public QWidget {
 public:
     TTrayStandIn(QMenu *trayMenu, const QIcon &icon, const QString &tip);
 
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     void closeRequested();
 
@@ -23,4 +27,7 @@ protected:
 
 private:
     QMenu *m_menu;
+    QIcon m_icon;
+    QLabel *m_picture;
+    bool m_settled = false;     // its picture drawn and its size fixed
 };
