@@ -43,9 +43,12 @@ void TFormConfigZudured::buildStatusBar()
         label->setContentsMargins(4, 0, 4, 0);
         return label;
     };
-    StatusLink = field(new ElidedLabel(this), "StatusLink");
-    StatusState = field(new ElidedLabel(this), "StatusState");
-    StatusLastRead = field(new QLabel(this), "StatusLastRead");
+    // Made in the bar rather than moved there: a move to another parent
+    // resolves a widget's style, font and palette again, and the period
+    // box's style sheet for it and its children.
+    StatusLink = field(new ElidedLabel(bar), "StatusLink");
+    StatusState = field(new ElidedLabel(bar), "StatusState");
+    StatusLastRead = field(new QLabel(bar), "StatusLastRead");
     buildPeriodBox();
     // Room to spare goes to the link, whose port's name may be long.
     bar->addWidget(StatusLink, 1);
@@ -93,7 +96,7 @@ void TFormConfigZudured::buildPeriodBox()
     // A flat box in the status bar: "File" > "Logging" > "Period" opens it
     // there instead of over the clock, so the window neither widens nor
     // hides a reading.
-    GroupBoxPeriod = new QGroupBox(this);
+    GroupBoxPeriod = new QGroupBox(statusBar());
     GroupBoxPeriod->setObjectName(QStringLiteral("GroupBoxPeriod"));
     GroupBoxPeriod->setFlat(true);
     GroupBoxPeriod->setStyleSheet(QStringLiteral("QGroupBox#GroupBoxPeriod { border: none; margin: 0; padding: 0; }"));
