@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <algorithm>
@@ -124,21 +126,29 @@ void TFormConfigZudured::FormCreate()
 {
     BufferChanged = false;
     SMemo->clear();
-    AddStatusLine(QStringLiteral("Start session: ") + sessionStamp());
+    {
+        // The memo lays out the lines of the start once, together, as the
+        // block ends: added one by one, each would lay out the line before
+        // it again.
+        QTextCursor memoLines(SMemo->document());
+        memoLines.beginEditBlock();
+        const auto layOutTogether = qScopeGuard([&memoLines] { memoLines.endEditBlock(); });
+        AddStatusLine(QStringLiteral("Start session: ") + sessionStamp());
 
-    WorkingDir = findWorkingDir();
-    ConfigFile = findConfigFile();
-    AddStatusLine(QStringLiteral("WorkingDir : ") + WorkingDir);
-    AddStatusLine(QStringLiteral("ConfigFile : ") + ConfigFile);
-    reportRecoveryFiles();
+        WorkingDir = findWorkingDir();
+        ConfigFile = findConfigFile();
+        AddStatusLine(QStringLiteral("WorkingDir : ") + WorkingDir);
+        AddStatusLine(QStringLiteral("ConfigFile : ") + ConfigFile);
+        reportRecoveryFiles();
 
-    TIniFile ini(ConfigFile);
-    readCommSection(ini);
-    readBlockSection(ini);
-    readConfigSection(ini);
-    readOsdSection(ini);
-    readContentSection(ini);
-    ini.UpdateFile();
+        TIniFile ini(ConfigFile);
+        readCommSection(ini);
+        readBlockSection(ini);
+        readConfigSection(ini);
+        readOsdSection(ini);
+        readContentSection(ini);
+        ini.UpdateFile();
+    }
     refreshLinkStatus();
 
     startHelp();
