@@ -18,48 +18,64 @@ void ElidedLabel::setFullText(const QString &text, const QString &part, int part
     m_fullText = text;
     m_part = text.contains(part) ? part : QString();
     m_partRoom = partRoom;
+    m_widths.clear();
     setToolTip(text);
     setText(text);
     updateGeometry();
     fit();
 }
 
+int ElidedLabel::widthOf(const QString &text) const
+{
+    // Layout passes ask for the hints many times over and a measure lays
+    // the text out anew: each text is measured once for its font. The
+    // texts come from one whole text and the widths the label had; a long
+    // resize may bring many, so the store starts over now and then.
+    constexpr int kMostWidths = 64;
+    const auto known = m_widths.constFind(text);
+    if (known != m_widths.constEnd())
+        return *known;
+    if (m_widths.size() >= kMostWidths)
+        m_widths.clear();
+    const int width = fontMetrics().horizontalAdvance(text);
+    m_widths.insert(text, width);
+    return width;
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     // The label's own hint, for the whole text rather than the shown one.
-    const QFontMetrics metrics = fontMetrics();
     QSize hint = QLabel::sizeHint();
-    hint.rwidth() += metrics.horizontalAdvance(m_fullText) - metrics.horizontalAdvance(text());
+    hint.rwidth() += widthOf(m_fullText) - widthOf(text());
     return hint;
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
     QSize hint = sizeHint();
-    hint.rwidth() -= fontMetrics().horizontalAdvance(m_fullText) - shortestWidth();
+    hint.rwidth() -= widthOf(m_fullText) - shortestWidth();
     return hint;
 }
 
 int ElidedLabel::shortestWidth() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    const int whole = metrics.horizontalAdvance(m_fullText);
+    const int whole = widthOf(m_fullText);
     if (m_part.isEmpty())
         return whole;
-    const int part = metrics.horizontalAdvance(m_part);
-    return whole - part + std::min(part, metrics.averageCharWidth() * m_partRoom);
+    const int part = widthOf(m_part);
+    return whole - part + std::min(part, fontMetrics().averageCharWidth() * m_partRoom);
 }
 
 QString ElidedLabel::shownIn(int width) const
 {
     const QFontMetrics metrics = fontMetrics();
-    if (metrics.horizontalAdvance(m_fullText) <= width)
+    if (widthOf(m_fullText) <= width)
         return m_fullText;
     if (!m_part.isEmpty()) {
         const int index = int(m_fullText.indexOf(m_part));
         const QString before = m_fullText.left(index);
         const QString after = m_fullText.mid(index + m_part.size());
-        const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(after);
+        const int room = width - widthOf(before) - widthOf(after);
         const QString shortPart = metrics.elidedText(m_part, Qt::ElideMiddle, room);
         if (!shortPart.isEmpty())
             return before + shortPart + after;
@@ -76,8 +92,10 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_widths.clear();
         fit();
+    }
 }
 
 void ElidedLabel::fit()

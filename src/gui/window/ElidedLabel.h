@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLabel>
 
 // A one-line label for a text with one part of any length, such as a port
@@ -26,8 +27,10 @@ private:
     // The text as shown in the given width.
     QString shownIn(int width) const;
     int shortestWidth() const;
+    int widthOf(const QString &text) const;
 
     QString m_fullText;
     QString m_part;
     int m_partRoom = 0;
+    mutable QHash<QString, int> m_widths;   // text widths in the label's font
 };
