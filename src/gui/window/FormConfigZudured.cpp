@@ -122,11 +122,12 @@ void TFormConfigZudured::buildControls()
     EditTime = new QLineEdit(central);
     EditTime->setObjectName(QStringLiteral("EditTime"));
     EditTime->setReadOnly(true);
-    EditTime->setText(ClockText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
+    // The font first: each change lays the text out again.
     QFont clockFont = EditTime->font();
     clockFont.setBold(true);
     clockFont.setPointSize(16);
     EditTime->setFont(clockFont);
+    EditTime->setText(ClockText(QDateTime(QDate(2000, 1, 1), QTime(0, 0))));
     EditTime->setContextMenuPolicy(Qt::CustomContextMenu);
     fitClockField();
 
