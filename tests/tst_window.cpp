@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -140,6 +141,8 @@ private Q_SLOTS:
     void wholeTextsAtHighDpi();
     void periodBoxMovesNothing();
     void longPortNamesGiveWayInTheMiddle();
+    void statusFieldFollowsItsFontAndTexts_data();
+    void statusFieldFollowsItsFontAndTexts();
     void memoTakesTheExtraHeight();
     void clockPlaceholderHasTheReadFormat();
     void shortcutsAndMnemonics_data();
@@ -360,6 +363,60 @@ void TestWindow::longPortNamesGiveWayInTheMiddle()
     QVERIFY2(form.StatusState->text().endsWith(QStringLiteral("(Esc to stop)")), qPrintable(form.StatusState->text()));
     QVERIFY(form.StatusState->contentsRect().width()
             >= form.StatusState->fontMetrics().horizontalAdvance(form.StatusState->text()));
+}
+
+void TestWindow::statusFieldFollowsItsFontAndTexts_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("larger font") << QStringLiteral("font");
+    QTest::newRow("other whole text") << QStringLiteral("whole text");
+    QTest::newRow("text set as on a plain label") << QStringLiteral("plain text");
+}
+
+// A status field that has measured its texts, then gets a new font or
+// text, asks for the room and shortens its text as a field made afresh
+// in that state does.
+void TestWindow::statusFieldFollowsItsFontAndTexts()
+{
+    QFETCH(QString, change);
+    const QString port = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+    const QString otherPort = QStringLiteral("/dev/serial/by-id/usb-Prolific_PL2303-if00-port1");
+    QFont larger = QApplication::font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    const auto bringToState = [&](ElidedLabel &field) {
+        if (change == QLatin1String("font"))
+            field.setFont(larger);
+        else if (change == QLatin1String("whole text"))
+            field.setFullText(otherPort + QStringLiteral(", 9600 baud, address 12"), otherPort, 12);
+        else
+            field.setText(QStringLiteral("Last operation failed"));
+    };
+
+    ElidedLabel used;
+    used.setFullText(port + QStringLiteral(", 57600 baud, address 1"), port, 12);
+    QVERIFY(used.minimumSizeHint().width() < used.sizeHint().width());
+    bringToState(used);
+
+    ElidedLabel fresh;
+    if (change != QLatin1String("whole text"))
+        fresh.setFullText(port + QStringLiteral(", 57600 baud, address 1"), port, 12);
+    bringToState(fresh);
+    QCOMPARE(used.sizeHint(), fresh.sizeHint());
+    QCOMPARE(used.minimumSizeHint(), fresh.minimumSizeHint());
+
+    if (change == QLatin1String("plain text"))
+        return;
+    // At the narrowest both show the same shortened text, and it fits.
+    fresh.resize(fresh.minimumSizeHint());
+    used.resize(fresh.size());
+    for (ElidedLabel *field : {&fresh, &used}) {
+        field->show();
+        QVERIFY(QTest::qWaitForWindowExposed(field));
+    }
+    QCOMPARE(used.size(), fresh.size());
+    QCOMPARE(used.text(), fresh.text());
+    QVERIFY(used.text() != used.fullText());
+    QVERIFY(used.contentsRect().width() >= used.fontMetrics().horizontalAdvance(used.text()));
 }
 
 void TestWindow::memoTakesTheExtraHeight()
