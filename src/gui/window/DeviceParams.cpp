@@ -49,6 +49,9 @@ void TFormConfigZudured::buildParamControls()
     QSlider **tracks[] = {&TrackSpeedBright, &TrackSpeedScroll, &TrackBright, &TrackDelayTX, &TrackTimeOutRX};
     QLabel **values[] = {&LabelValSpeedBright, &LabelValSpeedScroll, &LabelValBrightness, &LabelValDelayTX,
                          &LabelValTimeOutRX};
+    // Room for the longest value text, so that it never moves the track;
+    // measured once, the value fields being labels of one box.
+    int valueWidth = -1;
     for (int i = 0; i < 5; ++i) {
         const TrackSpec &row = kTracks[i];
         auto *caption = new QLabel(QLatin1String(row.caption), GroupBoxSetting);
@@ -60,8 +63,9 @@ void TFormConfigZudured::buildParamControls()
         track->setValue(row.initial);
         QLabel *value = new QLabel(ParamValueText(uint8_t(kFirstSetting + i), row.initial), GroupBoxSetting);
         value->setObjectName(QLatin1String(row.valueName));
-        // Room for the longest value text, so that it never moves the track.
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("400 ms")) + 4);
+        if (valueWidth < 0)
+            valueWidth = value->fontMetrics().horizontalAdvance(QStringLiteral("400 ms")) + 4;
+        value->setMinimumWidth(valueWidth);
         grid->addWidget(caption, i + 1, 0);
         grid->addWidget(track, i + 1, 1);
         grid->addWidget(value, i + 1, 2);
