@@ -108,8 +108,10 @@ void TFormConfigZudured::buildControls()
         panel->setToolTip(hint);
         panel->setLabel(label);
         panel->setUnit(unit);
-        panel->setReadingColor(readingColor);
+        // The state first: in the off state a new reading colour changes
+        // nothing shown.
         panel->setState(sOff);
+        panel->setReadingColor(readingColor);
         return panel;
     };
     PanelSondaTemp = probePanel("PanelSondaTemp", QStringLiteral("Temperature"), QStringLiteral("Temp"),
