@@ -620,7 +620,7 @@ int main(int argc, char *argv[])
         return only.isEmpty() || QString::fromLatin1(group).startsWith(only) || only.startsWith(QLatin1String(group));
     };
 
-    Repetitions reps = parser.isSet(shortOption) ? Repetitions{200, 20, 1, 3, 3} : Repetitions{2000, 200, 5, 11, 9};
+    Repetitions reps = parser.isSet(shortOption) ? Repetitions{200, 20, 1, 3, 3} : Repetitions{2000, 200, 5, 41, 9};
     if (parser.isSet(runsOption))
         reps.readAllRuns = std::max(1, parser.value(runsOption).toInt());
     std::printf("machine cpu=\"%s\" cores=%d\n", qPrintable(cpuModel()), QThread::idealThreadCount());
