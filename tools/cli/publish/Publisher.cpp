@@ -61,10 +61,10 @@ Publisher::Publisher(const PublishSettings &settings, const QList<Target> &targe
 
 Publisher::~Publisher()
 {
-    if (m_sender) {
+    if (m_sender.joinable()) {
         m_stopping = true;
         wake();
-        m_sender->wait();
+        m_sender.join();
     }
     for (const int fd : {m_wakeRead, m_wakeWrite})
         if (fd >= 0)
@@ -73,8 +73,7 @@ Publisher::~Publisher()
 
 void Publisher::start()
 {
-    m_sender.reset(QThread::create([this] { send(); }));
-    m_sender->start();
+    m_sender = std::thread([this] { send(); });
 }
 
 TargetChannel &Publisher::channelOf(const Target &target)

@@ -6,10 +6,10 @@
 
 #include <QHash>
 #include <QList>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 struct Target;
@@ -65,7 +65,10 @@ private:
     int m_wakeRead = -1;
     int m_wakeWrite = -1;
     std::atomic<bool> m_stopping{false};
-    std::unique_ptr<QThread> m_sender;
+    // A std::thread, for its join: it returns once the thread's own ends
+    // have run too (the TLS library frees its per-thread state there),
+    // where QThread::wait() may return before them.
+    std::thread m_sender;
     Output m_log{false, false};
     int m_reachable = -1;    // the broker as last said: -1 not yet, 0 no, 1 yes
 };
