@@ -62,12 +62,7 @@ bool TFormConfigZudured::commandStopped()
     if (!m_command)
         return Link.ShuttingDown();
     // Escape may have come while a block was on its way, outside any wait.
-    if (exitAsked() || EscapeWatcher::takePressed() || (m_progress && m_progress->canceled()) || Link.ShuttingDown()) {
-        m_command->stop(CommandSteps::StopReason::Stopped);
-        if (m_progress)
-            m_progress->stopping();
-    }
-    return m_command->stopped();
+    return stopRequested();
 }
 
 bool TFormConfigZudured::exitAsked()

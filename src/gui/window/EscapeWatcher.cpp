@@ -43,9 +43,7 @@ void EscapeWatcher::reset()
 
 bool EscapeWatcher::takePressed()
 {
-    const bool pressed = s_pressed;
-    s_pressed = false;
-    return pressed;
+    return std::exchange(s_pressed, false);
 }
 
 bool EscapeWatcher::takeQuitPressed()

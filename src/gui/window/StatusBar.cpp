@@ -192,13 +192,14 @@ void TFormConfigZudured::watchEscape()
 
 bool TFormConfigZudured::stopRequested()
 {
-    const bool stop = exitAsked() || EscapeWatcher::takePressed() || (m_progress && m_progress->canceled());
+    // Closing the window ends a wait for the comm server too.
+    const bool stop = exitAsked() || EscapeWatcher::takePressed() || (m_progress && m_progress->canceled())
+                      || Link.ShuttingDown();
     if (stop && m_command)
         m_command->stop(CommandSteps::StopReason::Stopped);
     if (stop && m_progress)
         m_progress->stopping();
-    // Closing the window ends a wait for the comm server too.
-    return stop || (m_command && m_command->stopped()) || Link.ShuttingDown();
+    return stop || (m_command && m_command->stopped());
 }
 
 void TFormConfigZudured::waitEnded()
