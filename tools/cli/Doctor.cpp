@@ -110,7 +110,7 @@ private:
         if (!checkFree(port))
             return ExitCode::LinkError;
 
-        const QString name = QFileInfo(QFileInfo(port).canonicalFilePath()).fileName();
+        const QString name = portfacts::deviceName(port);
         const bool usb = name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
         if (usb) {
             if (const auto modemManager = portfacts::modemManager()) {
@@ -269,11 +269,10 @@ private:
 };
 } // namespace
 
-int runDoctor(const Invocation &inv, const CliSettings &settings)
+ExitCode runDoctor(const Invocation &inv, const CliSettings &settings)
 {
     if (!inv.words.isEmpty() || !inv.options.isEmpty())
         usageError(QStringLiteral("usage: doctor (takes no words or options of its own)"));
-    stopsignal::install();
     ExitCode worst = ExitCode::Done;
     const bool several = inv.targets.size() > 1;
     for (const Target &target : inv.targets) {
@@ -285,9 +284,5 @@ int runDoctor(const Invocation &inv, const CliSettings &settings)
             worst = worse(worst, error.code());
         }
     }
-    if (worst == ExitCode::Interrupted) {
-        std::fputs("zudured-cli: interrupted\n", stderr);
-        return stopsignal::exitCode();
-    }
-    return int(worst);
+    return worst;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExitCode.h"
+
 struct CliSettings;
 struct Invocation;
 
@@ -9,4 +11,4 @@ struct Invocation;
 // 4 when the link itself fails (port missing, not allowed, held by another
 // program, comm server unreachable), 3 when the display does not answer
 // as configured (whether or not it answers at other settings).
-int runDoctor(const Invocation &invocation, const CliSettings &settings);
+ExitCode runDoctor(const Invocation &invocation, const CliSettings &settings);

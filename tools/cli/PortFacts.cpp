@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <grp.h>
 #include <pwd.h>
@@ -86,27 +87,30 @@ QList<qint64> openers(const QString &canonical)
     }
     return pids;
 }
+
+QStringList byIdPorts()
+{
+    QStringList ports;
+    const QDir byId(QString::fromLatin1(kById));
+    for (const QString &name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+        ports << byId.filePath(name);
+    return ports;
+}
 } // namespace
 
 QStringList stableNames(const QString &port)
 {
     const QString canonical = QFileInfo(port).canonicalFilePath();
     QStringList names;
-    const QDir byId(QString::fromLatin1(kById));
-    for (const QString &name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QString path = byId.filePath(name);
+    for (const QString &path : byIdPorts())
         if (!canonical.isEmpty() && QFileInfo(path).canonicalFilePath() == canonical)
             names << path;
-    }
     return names;
 }
 
 QStringList systemPorts()
 {
-    QStringList ports;
-    const QDir byId(QString::fromLatin1(kById));
-    for (const QString &name : byId.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
-        ports << byId.filePath(name);
+    QStringList ports = byIdPorts();
     const QDir dev(QStringLiteral("/dev"));
     for (const QString &name : dev.entryList({QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")},
                                              QDir::System | QDir::NoDotAndDotDot, QDir::Name))
@@ -135,14 +139,11 @@ Access access(const QString &port)
             ::getgrouplist(user->pw_name, user->pw_gid, groups.data(), &count);
         }
         groups.resize(size_t(std::max(count, 0)));
-        for (const gid_t gid : groups)
-            result.groupHasUser = result.groupHasUser || gid == info.st_gid;
+        result.groupHasUser = std::find(groups.begin(), groups.end(), info.st_gid) != groups.end();
     }
     std::vector<gid_t> now(size_t(std::max(::getgroups(0, nullptr), 0)));
     now.resize(size_t(std::max(::getgroups(int(now.size()), now.data()), 0)));
-    result.inGroupNow = ::getegid() == info.st_gid;
-    for (const gid_t gid : now)
-        result.inGroupNow = result.inGroupNow || gid == info.st_gid;
+    result.inGroupNow = ::getegid() == info.st_gid || std::find(now.begin(), now.end(), info.st_gid) != now.end();
     return result;
 }
 
@@ -171,9 +172,14 @@ std::optional<Holder> modemManager()
     return std::nullopt;
 }
 
+QString deviceName(const QString &port)
+{
+    return QFileInfo(QFileInfo(port).canonicalFilePath()).fileName();
+}
+
 std::optional<LatencyTimer> latencyTimer(const QString &port)
 {
-    const QString name = QFileInfo(QFileInfo(port).canonicalFilePath()).fileName();
+    const QString name = deviceName(port);
     const QString file = QStringLiteral("/sys/bus/usb-serial/devices/%1/latency_timer").arg(name);
     QFile timer(file);
     if (name.isEmpty() || !timer.open(QIODevice::ReadOnly))

@@ -14,6 +14,9 @@ namespace portfacts {
 QStringList stableNames(const QString &port);
 // The system's serial ports, stable names first.
 QStringList systemPorts();
+// The kernel's name of the device behind the port ("ttyUSB0"), links
+// followed; empty when the port does not exist.
+QString deviceName(const QString &port);
 
 // Whether this process may open the port for reading and writing, and if
 // not, why by the port's group.

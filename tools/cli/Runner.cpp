@@ -186,8 +186,10 @@ int runInvocation(const Invocation &given)
         settings = loadSettings(inv);
         inv.targets = resolveTargets(inv, settings);
         // The doctor opens the link its own ways, each check by itself.
-        if (inv.command == QLatin1String("doctor"))
-            return runDoctor(inv, settings);
+        if (inv.command == QLatin1String("doctor")) {
+            stopsignal::install();
+            return programExit(runDoctor(inv, settings));
+        }
         command = makeCommand(inv, settings);
         checkOutputs(*command, inv.targets);
     } catch (const CliError &error) {

@@ -116,10 +116,13 @@ int64_t SimServer::wireNs(int bytes) const
 
 void SimServer::onBytes(const uint8_t *data, int n, int64_t nowNs)
 {
-    if (m_timing.strictBaud && m_ownSlave >= 0 && bitRate(m_ownSlave) != (m_timing.baud > 0 ? m_timing.baud : 57600)) {
-        if (m_verbose)
-            std::fprintf(stderr, "zav-sim: %d bytes at %d baud dropped as line noise\n", n, bitRate(m_ownSlave));
-        return;
+    if (m_timing.strictBaud && m_ownSlave >= 0) {
+        const int rate = bitRate(m_ownSlave);
+        if (rate != (m_timing.baud > 0 ? m_timing.baud : 57600)) {
+            if (m_verbose)
+                std::fprintf(stderr, "zav-sim: %d bytes at %d baud dropped as line noise\n", n, rate);
+            return;
+        }
     }
     for (int i = 0; i < n; ++i) {
         if (!m_framer.inFrame() || data[i] == zavsim::SOH)

@@ -140,7 +140,6 @@ void MqttSession::fail(const QString &text)
 {
     m_over = true;
     m_connected = false;
-    m_events.lost = true;
     m_error = text;
 }
 

@@ -43,7 +43,6 @@ class MqttSession {
 public:
     struct Events {
         bool connected = false;          // the broker accepted the connection
-        bool lost = false;               // refused, cut or closed: the session is over
         std::vector<int> acknowledged;   // message ids the broker acknowledged
     };
 

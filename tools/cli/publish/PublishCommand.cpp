@@ -10,9 +10,9 @@
 
 #include <QDir>
 #include <QSet>
+#include <QSysInfo>
 
 #include <cmath>
-#include <unistd.h>
 
 namespace {
 using namespace publish;
@@ -98,8 +98,8 @@ QString stateFolder()
 
 QString hostName()
 {
-    char name[256] = {};
-    return ::gethostname(name, sizeof name - 1) == 0 && name[0] ? QString::fromLocal8Bit(name) : QStringLiteral("localhost");
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("localhost") : name;
 }
 
 int periodOption(const Invocation &inv)

@@ -84,9 +84,9 @@ TargetChannel &Publisher::channelOf(const Target &target)
 void Publisher::queue(TargetChannel &channel, const QByteArray &record)
 {
     if (channel.queue().append(record))
-        note(QStringLiteral("%1: the queue is full (%2 readings): the oldest was dropped, %3 so far")
-                 .arg(channel.topics().name, QString::number(m_settings.queueLimit),
-                      QString::number(channel.queue().dropped())));
+        m_log.note(QStringLiteral("%1: the queue is full (%2 readings): the oldest was dropped, %3 so far")
+                       .arg(channel.topics().name, QString::number(m_settings.queueLimit),
+                            QString::number(channel.queue().dropped())));
     wake();
 }
 
@@ -95,7 +95,7 @@ void Publisher::keep(const Target &target, const QByteArray &record)
     TargetChannel &channel = channelOf(target);
     queue(channel, record);
     if (channel.setAvailable(true) == TargetChannel::Offline)
-        note(QStringLiteral("%1: the display answers again").arg(channel.topics().name));
+        m_log.note(QStringLiteral("%1: the display answers again").arg(channel.topics().name));
 }
 
 void Publisher::failed(const Target &target, const QByteArray &record, const QString &error)
@@ -103,7 +103,7 @@ void Publisher::failed(const Target &target, const QByteArray &record, const QSt
     TargetChannel &channel = channelOf(target);
     // Said once, not at every period it stays away.
     if (channel.setAvailable(false) != TargetChannel::Offline)
-        note(QStringLiteral("%1: offline: %2").arg(channel.topics().name, error));
+        m_log.note(QStringLiteral("%1: offline: %2").arg(channel.topics().name, error));
     queue(channel, record);
 }
 
@@ -184,17 +184,12 @@ void Publisher::reachable(bool yes, const QString &reason)
     if (m_reachable == int(yes) || m_stopping)
         return;
     if (yes)
-        note(QStringLiteral("publishing to %1%2").arg(m_settings.mqtt.broker.text(),
-                                                     m_reachable == 0 ? QStringLiteral(" again") : QString()));
+        m_log.note(QStringLiteral("publishing to %1%2").arg(m_settings.mqtt.broker.text(),
+                                                           m_reachable == 0 ? QStringLiteral(" again") : QString()));
     else
-        note(QStringLiteral("the broker at %1 cannot be reached (%2); the readings are kept in %3 until it can")
-                 .arg(m_settings.mqtt.broker.text(), reason, m_settings.queueRoot));
+        m_log.note(QStringLiteral("the broker at %1 cannot be reached (%2); the readings are kept in %3 until it can")
+                       .arg(m_settings.mqtt.broker.text(), reason, m_settings.queueRoot));
     m_reachable = int(yes);
-}
-
-void Publisher::note(const QString &text)
-{
-    m_log.note(text);
 }
 
 void Publisher::wake()

@@ -55,7 +55,6 @@ private:
     // Polls every connection for up to waitMs and services each.
     void serviceAll(int waitMs);
     void reachable(bool yes, const QString &reason);
-    void note(const QString &text);
     void wake();
 
     const PublishSettings m_settings;

@@ -77,13 +77,20 @@ bool SpoolQueue::append(const QByteArray &payload)
 
 std::vector<SpoolQueue::Entry> SpoolQueue::after(quint64 after, int count) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    // The files are read outside the lock, so that a reading appended
+    // meanwhile does not wait for them.
+    std::vector<quint64> sequences;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_sequences.upper_bound(after); it != m_sequences.end() && int(sequences.size()) < count; ++it)
+            sequences.push_back(*it);
+    }
     std::vector<Entry> entries;
-    for (auto it = m_sequences.upper_bound(after); it != m_sequences.end() && int(entries.size()) < count; ++it) {
-        QFile file(fileOf(*it));
+    for (const quint64 sequence : sequences) {
+        QFile file(fileOf(sequence));
         // A file that went since (dropped as the oldest) is skipped.
         if (file.open(QIODevice::ReadOnly))
-            entries.push_back({*it, file.readAll()});
+            entries.push_back({sequence, file.readAll()});
     }
     return entries;
 }

@@ -39,7 +39,6 @@ public:
 
     int size() const;
     quint64 dropped() const;
-    const QString &folder() const { return m_folder; }
 
 private:
     QString fileOf(quint64 sequence) const;

@@ -42,8 +42,6 @@ public:
     Change service(bool readable, bool writable);
     const QString &error() const { return m_error; }
     bool isConnected() const { return m_session && m_session->isConnected(); }
-    // Everything queued was acknowledged.
-    bool drained() const { return m_queue.size() == 0; }
     // Says "offline" (retained) and waits for nothing: the caller services
     // until offlineAcknowledged() or its time is up, then disconnects.
     void goOffline();
