@@ -168,6 +168,27 @@ private Q_SLOTS:
         QVERIFY2(again.exitCode == 0, again.out + again.err);
     }
 
+    // A comm server named in a target list: the fix names its address, not
+    // the list's name for it.
+    void namedCommServerAtOtherAddress()
+    {
+        SimProcess sim({QStringLiteral("--address"), QStringLiteral("2")});
+        QVERIFY2(sim.start(), qPrintable(sim.error()));
+        CommServerProcess server(sim.ptyPath());
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const QString address = QStringLiteral("%1:%2").arg(server.host()).arg(server.port());
+        const QString list = m_home.filePath(QStringLiteral("kilns.txt"));
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("server:%1 kiln7\n").arg(address).toUtf8());
+        file.close();
+        const CliResult r = doctor({QStringLiteral("--targets"), list});
+        QCOMPARE(r.exitCode, 3);
+        QVERIFY2(r.outLines().contains(
+                     QStringLiteral("  fix: zudured-cli --server %1 --baud 57600 --address 2 probe").arg(address)),
+                 r.out);
+    }
+
     // Through a comm server: one that answers with its display, and one
     // that is not there.
     void commServer()

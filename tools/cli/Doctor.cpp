@@ -216,7 +216,7 @@ private:
             m_out.line(QStringLiteral("found: a display answers at %1: your settings say %2.")
                            .arg(settingsText(found->first, found->second), settingsText(baud, address)));
             const QString target = m_target.kind == Target::SerialPort ? QStringLiteral("--port ") + m_target.port
-                                                                       : QStringLiteral("--server ") + m_target.label;
+                                                                       : QStringLiteral("--server %1:%2").arg(m_target.host, m_target.port);
             fix(QStringLiteral("zudured-cli %1 --baud %2 --address %3 probe")
                     .arg(target)
                     .arg(found->first)
