@@ -310,7 +310,7 @@ public:
     TFormAbout *FormAbout = nullptr;
     TFCommSetup *FCommSetup = nullptr;     // made at first use, like the other dialogs
     TFCommSetup &commSetupDialog();
-    QString HelpFolder;
+    QString HelpFolder;                    // found at the first help asked for
     THelpWindow *FormHelp = nullptr;       // made at first use
 
 protected:
@@ -355,7 +355,6 @@ private:
     void applyOsdSettings();
     void collectOsdSettings();
     void releaseOsd();
-    void startHelp();
     void stopHelp();
 
     // BIN files: block selection and the load and save commands.

@@ -44,11 +44,6 @@ void TFormConfigZudured::connectShell()
     onTriggered(MComm, &TFormConfigZudured::MCommClick);
 }
 
-void TFormConfigZudured::startHelp()
-{
-    HelpFolder = helpFolderOf(QCoreApplication::applicationDirPath());
-}
-
 void TFormConfigZudured::stopHelp()
 {
     // A compiled help file went to the desktop's viewer, which is not ours
@@ -93,6 +88,9 @@ void TFormConfigZudured::MShowClick()
 
 void TFormConfigZudured::MHelp1Click()
 {
+    // Looked for on disk when first asked for, not at every start.
+    if (HelpFolder.isEmpty())
+        HelpFolder = helpFolderOf(QCoreApplication::applicationDirPath());
     const QString path = helpFilePath(HelpFolder);
     if (!QFileInfo(path).isFile()) {
         m_ui.showError(QStringLiteral("Cannot open the help file ") + path);

@@ -151,7 +151,6 @@ void TFormConfigZudured::FormCreate()
     }
     refreshLinkStatus();
 
-    startHelp();
     if (Config.HiddenToTray)
         EnterTrayMode();
     else
