@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QRect>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -20,6 +22,38 @@ QMargins largest(const QMargins &a, const QMargins &b)
 {
     return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
                     std::max(a.bottom(), b.bottom()));
+}
+
+// The free area of the screen that holds the point (the primary screen
+// where none does).
+QRect availableAt(const QPoint &point)
+{
+    QScreen *screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The window frame's width on each side: the window's own once it has
+// one, else that of the window it belongs to.
+QMargins frameMargins(const QWidget &window)
+{
+    const QWidget *owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
+    // A window not yet mapped may not know its frame: its owner's is the
+    // same kind of frame.
+    return largest(marginsOf(&window), marginsOf(owner));
+}
+
+// The window's frame rectangle moved, and shrunk no further than its
+// minimum size, so that it lies inside the free area of its screen.
+QRect fitted(const QRect &frame, const QSize &minimum, const QRect &available)
+{
+    if (available.isEmpty())
+        return frame;
+    QRect result(frame.topLeft(), frame.size().boundedTo(available.size()).expandedTo(minimum));
+    result.moveLeft(std::max(available.left(), std::min(result.left(), available.right() + 1 - result.width())));
+    result.moveTop(std::max(available.top(), std::min(result.top(), available.bottom() + 1 - result.height())));
+    return result;
 }
 
 // Brings the window inside at every showing.
@@ -42,32 +76,6 @@ public:
 } // namespace
 
 namespace screenfit {
-
-QRect availableAt(const QPoint &point)
-{
-    QScreen *screen = QGuiApplication::screenAt(point);
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-QMargins frameMargins(const QWidget &window)
-{
-    const QWidget *owner = window.parentWidget() ? window.parentWidget()->window() : nullptr;
-    // A window not yet mapped may not know its frame: its owner's is the
-    // same kind of frame.
-    return largest(marginsOf(&window), marginsOf(owner));
-}
-
-QRect fitted(const QRect &frame, const QSize &minimum, const QRect &available)
-{
-    if (available.isEmpty())
-        return frame;
-    QRect result(frame.topLeft(), frame.size().boundedTo(available.size()).expandedTo(minimum));
-    result.moveLeft(std::max(available.left(), std::min(result.left(), available.right() + 1 - result.width())));
-    result.moveTop(std::max(available.top(), std::min(result.top(), available.bottom() + 1 - result.height())));
-    return result;
-}
 
 void keepOnScreen(QWidget &window)
 {

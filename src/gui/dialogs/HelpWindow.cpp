@@ -1,8 +1,8 @@
 #include "dialogs/HelpWindow.h"
 
+#include "common/CloseKeys.h"
 #include "common/UiServices.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -36,12 +36,7 @@ THelpWindow::THelpWindow(UiServices &ui, QWidget *parent)
 
     connect(ButtonBrowser, &QPushButton::clicked, this, [this] { m_ui.openDocument(m_path); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-    // Closed from the keyboard like a dialog.
-    auto *closeKeys = new QAction(this);
-    closeKeys->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
-    closeKeys->setShortcutContext(Qt::WindowShortcut);
-    connect(closeKeys, &QAction::triggered, this, &QWidget::close);
-    addAction(closeKeys);
+    closekeys::add(*this);
 }
 
 void THelpWindow::ShowManual(const QString &path)

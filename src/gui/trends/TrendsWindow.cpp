@@ -2,13 +2,13 @@
 
 #include "trends/TrendChart.h"
 #include "trends/TrendChartView.h"
+#include "common/CloseKeys.h"
 #include "common/UiServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFileInfo>
-#include <QAction>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -51,12 +51,7 @@ TrendsWindow::TrendsWindow(UiServices &ui, TrendsSource source, QWidget *parent)
     buildControls();
     connect(m_view, &TrendChartView::hovered, this, &TrendsWindow::showReadout);
     connect(m_liveTimer, &QTimer::timeout, this, &TrendsWindow::liveTick);
-    // Closed from the keyboard like a dialog.
-    auto *close = new QAction(this);
-    close->setShortcuts({QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)});
-    close->setShortcutContext(Qt::WindowShortcut);
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    addAction(close);
+    closekeys::add(*this);
     setRange(trends::RangeChoice::Today);
 }
 
@@ -182,14 +177,6 @@ void TrendsWindow::reload()
     updateFooter();
 }
 
-bool TrendsWindow::hasMeasurements() const
-{
-    for (size_t row = 0; row < m_data.size(); ++row)
-        if (!m_data.isGap(row))
-            return true;
-    return false;
-}
-
 void TrendsWindow::appendLine(const QDateTime &when, const QString &temp, const QString &rh, const QString &emc)
 {
     // Ranges that end today move on at midnight (the new day's file may
@@ -254,10 +241,11 @@ void TrendsWindow::updateFooter()
 {
     m_skipped->setText(m_data.skipped == 1 ? QStringLiteral("1 line skipped")
                                            : QStringLiteral("%1 lines skipped").arg(m_data.skipped));
-    const QString day = QStringLiteral("yyyy-MM-dd");
-    m_chart->setEmptyText(hasMeasurements() ? QString()
-                                            : QStringLiteral("No measurements logged between %1 and %2")
-                                                  .arg(m_range.from.toString(day), m_range.to.toString(day)));
+    // Gap rows stand for the days without a file.
+    const bool measured = std::find(m_data.gap.begin(), m_data.gap.end(), false) != m_data.gap.end();
+    m_chart->setEmptyText(measured ? QString()
+                                   : QStringLiteral("No measurements logged between %1 and %2")
+                                         .arg(m_range.from.toString(Qt::ISODate), m_range.to.toString(Qt::ISODate)));
 }
 
 bool TrendsWindow::savePicture(const QString &path, QString &error)

@@ -47,7 +47,6 @@ private:
     void rangeChoiceChanged();
     void showReadout(qint64 ms);
     void updateFooter();
-    bool hasMeasurements() const;
     void liveTick();
     void savePictureClick();
     void exportCsvClick();
