@@ -12,7 +12,6 @@
 
 namespace {
 const QString kError = QStringLiteral("error");
-const QString kActive = QStringLiteral("active");
 
 // A CSV field: quoted when it holds a comma, a quote or a line break.
 QString csvField(const QString &text)
@@ -58,7 +57,7 @@ public:
     {
         const Readings r = Readings::read(device);
         const QString time = Readings::isoTimeNow();
-        const QString state = r.probeFault ? kError : kActive;
+        const QString state = r.state();
         if (out.json()) {
             out.object(r.record(time));
         } else if (m_options.csv) {

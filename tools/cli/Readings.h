@@ -24,6 +24,11 @@ struct Readings {
     // {"time": ..., "Temp": 23.5, "RH": 61.0, "EMC": 12.3, "state": "active"},
     // null readings and state "error" on a probe fault.
     JsonLine record(const QString &time) const;
+    // The same record for a display that did not answer: null readings,
+    // state "offline".
+    static JsonLine offlineRecord(const QString &time);
+    // "active", or "error" on a probe fault.
+    QString state() const;
     // The local time with its offset from UTC, ISO 8601: 2026-12-15T19:59:00+01:00.
     static QString isoTimeNow();
 };

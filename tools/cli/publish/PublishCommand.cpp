@@ -52,11 +52,8 @@ public:
     {
         if (error.code() != ExitCode::NoAnswer && error.code() != ExitCode::LinkError)
             return std::nullopt;
-        JsonLine record;
-        record.add(QStringLiteral("time"), Readings::isoTimeNow());
-        for (const char *name : kReadingNames)
-            record.addNull(QLatin1String(name));
-        record.add(QStringLiteral("state"), QStringLiteral("offline")).add(QStringLiteral("error"), error.text());
+        JsonLine record = Readings::offlineRecord(Readings::isoTimeNow());
+        record.add(QStringLiteral("error"), error.text());
         try {
             m_publisher.failed(target, record.text(), error.text());
         } catch (const CliError &queueError) {
