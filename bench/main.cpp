@@ -85,6 +85,17 @@ void startSim(SimProcess &sim)
         fail(QStringLiteral("zav-sim: ") + sim.error());
 }
 
+// `count` simulators started with the same arguments, each on a line of its own.
+std::vector<std::unique_ptr<SimProcess>> startSims(int count, const QStringList &arguments = {})
+{
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    for (int i = 0; i < count; ++i) {
+        sims.push_back(std::make_unique<SimProcess>(arguments));
+        startSim(*sims.back());
+    }
+    return sims;
+}
+
 TCommSetup serialSetup(const QString &port, const QString &baud = QStringLiteral("57600"))
 {
     TCommSetup setup;
@@ -307,13 +318,10 @@ void benchCliFleet(int runs)
 {
     constexpr int kDisplays = 10;
     QTemporaryDir dir;
-    std::vector<std::unique_ptr<SimProcess>> sims;
+    const auto sims = startSims(kDisplays, {QStringLiteral("--baud"), QStringLiteral("57600")});
     QStringList all;
-    for (int i = 0; i < kDisplays; ++i) {
-        sims.push_back(std::make_unique<SimProcess>(QStringList{QStringLiteral("--baud"), QStringLiteral("57600")}));
-        startSim(*sims.back());
-        all << QStringLiteral("--port") << sims.back()->ptyPath();
-    }
+    for (const auto &sim : sims)
+        all << QStringLiteral("--port") << sim->ptyPath();
     const QStringList one = all.mid(0, 2);
     auto timeCalls = [&](const QStringList &targets) {
         const Clock::time_point start = Clock::now();
@@ -352,13 +360,10 @@ void benchMqttFleet(int runs)
     if (!broker.start())
         fail(broker.error());
     QTemporaryDir dir;
-    std::vector<std::unique_ptr<SimProcess>> sims;
+    const auto sims = startSims(kDisplays);
     QByteArray list;
-    for (int i = 0; i < kDisplays; ++i) {
-        sims.push_back(std::make_unique<SimProcess>());
-        startSim(*sims.back());
-        list += QStringLiteral("port:%1 kiln%2\n").arg(sims.back()->ptyPath()).arg(i).toUtf8();
-    }
+    for (size_t i = 0; i < sims.size(); ++i)
+        list += QStringLiteral("port:%1 kiln%2\n").arg(sims[i]->ptyPath()).arg(i).toUtf8();
     QFile file(dir.filePath(QStringLiteral("kilns.txt")));
     if (!file.open(QIODevice::WriteOnly) || file.write(list) != list.size())
         fail(QStringLiteral("cannot write the target list"));
