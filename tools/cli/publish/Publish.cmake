@@ -14,8 +14,3 @@ target_sources(zudured_cli_core PRIVATE
   publish/Publisher.h publish/Publisher.cpp
   publish/PublishCommand.cpp)
 target_link_libraries(zudured_cli_core PRIVATE PkgConfig::MOSQUITTO)
-
-# The publisher as a system service, one instance per target list, with
-# the installed program's path.
-configure_file(publish/zudured-publish@.service.in ${PROJECT_BINARY_DIR}/systemd/zudured-publish@.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/systemd/zudured-publish@.service DESTINATION ${ZUDURED_SYSTEMD_UNIT_DIR} COMPONENT cli)
