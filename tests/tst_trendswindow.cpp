@@ -168,6 +168,9 @@ private Q_SLOTS:
         m.form().PcClock = [tomorrow] { return QDateTime(tomorrow, QTime(0, 5)); };
         m.form().runGuarded([&m] { m.form().LogTimerTimer(); });
         QCOMPARE(window->dayRange().from, tomorrow);
+        // The date fields move on with it.
+        for (const QDateEdit *edit : window->findChildren<QDateEdit *>())
+            QCOMPARE(edit->date(), tomorrow);
         QCOMPARE(window->data().size(), size_t(1));
         QCOMPARE(window->data().time[0], QDateTime(tomorrow, QTime(0, 5)).toMSecsSinceEpoch());
     }

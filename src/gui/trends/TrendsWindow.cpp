@@ -145,6 +145,11 @@ void TrendsWindow::rangeChoiceChanged()
     m_fromEdit->setEnabled(chosen);
     m_toEdit->setEnabled(chosen);
     m_range = trends::dayRange(choice, QDate::currentDate(), m_fromEdit->date(), m_toEdit->date());
+    showRange();
+}
+
+void TrendsWindow::showRange()
+{
     // The date fields show the days of every choice.
     {
         const QSignalBlocker quietFrom(m_fromEdit), quietTo(m_toEdit);
@@ -184,7 +189,7 @@ void TrendsWindow::appendLine(const QDateTime &when, const QString &temp, const 
     const auto choice = trends::RangeChoice(m_rangeBox->currentIndex());
     if (choice != trends::RangeChoice::Chosen && when.date() > m_range.to) {
         m_range = trends::dayRange(choice, when.date());
-        reload();
+        showRange();
     }
     if (when.date() < m_range.from || when.date() > m_range.to)
         return;

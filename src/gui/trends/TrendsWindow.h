@@ -45,6 +45,8 @@ public:
 private:
     void buildControls();
     void rangeChoiceChanged();
+    // The date fields to the range's days, and the range loaded.
+    void showRange();
     void showReadout(qint64 ms);
     void updateFooter();
     void liveTick();
